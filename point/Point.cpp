@@ -1,0 +1,59 @@
+#include "point/Point.hpp"
+
+#include <charconv>
+#include <algorithm>
+#include <cstdlib>
+
+#include "point/Extended.hpp"
+
+namespace {
+
+// The difference of two coordinates in 32-bit two's complement, wrapping.
+std::int32_t wrappedDifference(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+}  // namespace
+
+double sqrdist(Point p, Point q) {
+    const double dx = wrappedDifference(p.x, q.x);
+    const double dy = wrappedDifference(p.y, q.y);
+    const double sx = dx * dx;
+    const double sy = dy * dy;
+    return sx + sy;
+}
+
+std::int32_t sqrdist(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    constexpr std::uint64_t cap = 2147483647;
+    // Past 46340 in either axis the square alone exceeds the cap.
+    constexpr std::uint64_t largestExactSide = 46340;
+    const std::uint64_t dx = static_cast<std::uint64_t>(std::llabs(std::int64_t{x1} - x2));
+    const std::uint64_t dy = static_cast<std::uint64_t>(std::llabs(std::int64_t{y1} - y2));
+    if (dx > largestExactSide || dy > largestExactSide) return static_cast<std::int32_t>(cap);
+    return static_cast<std::int32_t>(std::min(dx * dx + dy * dy, cap));
+}
+
+double dist(Point p, Point q) {
+    return extended::sqrt(sqrdist(p, q));
+}
+
+PointList readPoints(const std::vector<std::string>& linesAlreadyRead) {
+    return readPointText(linesAlreadyRead);
+}
+
+PointList readIntPts(const std::vector<std::string>& linesAlreadyRead) {
+    return readPoints(linesAlreadyRead);
+}
+
+std::string showPoints(const std::vector<Point>& points) {
+    std::string text;
+    char buffer[32];
+    for (const Point point : points) {
+        text += '(';
+        text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, point.x).ptr);
+        text += ',';
+        text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, point.y).ptr);
+        text += ")\n";
+    }
+    return text;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "point/PointText.hpp"
+
+// Squared distance of p and q as a double: each difference wraps in 32 bits,
+// is squared in one rounded multiplication, and the squares are added. A whole
+// number from 0 to 2^63; the same for (p, q) and (q, p).
+double sqrdist(Point p, Point q);
+
+// Squared distance of (x1, y1) and (x2, y2) as a signed 32-bit integer: exact
+// up to 2^31 - 1, and 2^31 - 1 for every pair farther apart (it saturates, so
+// comparisons stay monotone).
+std::int32_t sqrdist(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+
+// Distance of p and q: the root of the double squared distance, rounded to a
+// 64-bit significand and then to a double.
+double dist(Point p, Point q);
+
+// The point list of the lines already read (most recent first) and then of
+// standard input, read to its end before it returns; no line is parsed yet.
+PointList readPoints(const std::vector<std::string>& linesAlreadyRead);
+
+// readPoints with signed 32-bit integer coordinates: the reader the programs call.
+PointList readIntPts(const std::vector<std::string>& linesAlreadyRead);
+
+// Point text of the points: "(x,y)" and a line feed for each, in decimal.
+std::string showPoints(const std::vector<Point>& points);

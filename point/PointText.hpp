@@ -1,0 +1,66 @@
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A point of the plane with signed 32-bit integer coordinates. Points are
+// equal when both coordinates are; they order by x, then y.
+struct Point {
+    std::int32_t x;
+    std::int32_t y;
+
+    friend bool operator==(Point, Point) = default;
+    friend auto operator<=>(Point, Point) = default;
+};
+
+// Parses one line of point text (the bytes of the line, without its line
+// feed). Gives the point, or nothing when the line is not point text. Any
+// depth of parentheses and minus signs and any length of literal is accepted
+// in linear time and constant stack; values wrap modulo 2^32. Allocates
+// nothing and never throws.
+std::optional<Point> parsePoint(const char* first, const char* last);
+inline std::optional<Point> parsePoint(std::string_view line) {
+    return parsePoint(line.data(), line.data() + line.size());
+}
+
+// The points of a text, one per line, each parsed on its first read and only
+// then. Reading a line that is not point text throws Failure(message::noParse),
+// at that read and at every later read of it. The whole text is held once;
+// each line costs 16 bytes beside it. Not safe for concurrent first reads.
+class PointList {
+public:
+    PointList() = default;
+    // Takes the text as it was read; a final line without its line feed counts.
+    explicit PointList(std::string text);
+
+    std::size_t size() const { return slots_.size(); }
+    bool empty() const { return slots_.empty(); }
+
+    // The point of line i (0-based, i < size()).
+    Point operator[](std::size_t i) const;
+
+    // The text of line i, without its line feed.
+    std::string_view line(std::size_t i) const;
+
+private:
+    // The line's start in text_, with its parse state in the top two bits,
+    // and the point once parsed.
+    struct Slot {
+        std::uint64_t startAndState;
+        Point point;
+    };
+
+    std::string text_;
+    mutable std::vector<Slot> slots_;
+};
+
+// Reads standard input to its end and gives the point list of the lines
+// already read (most recent first, so the last of them becomes the first
+// point) followed by the lines of standard input. Parses nothing. Throws
+// Failure when standard input cannot be read.
+PointList readPointText(const std::vector<std::string>& linesAlreadyRead);

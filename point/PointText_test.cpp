@@ -1,0 +1,132 @@
+#include "point/PointText.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+void expectPoint(std::string_view line, Point expected) {
+    const auto point = parsePoint(line);
+    ASSERT_TRUE(point.has_value()) << "line: " << line;
+    EXPECT_EQ(*point, expected) << "line: " << line;
+}
+
+void expectNoParse(std::string_view line) {
+    EXPECT_FALSE(parsePoint(line).has_value()) << "line: " << line;
+}
+
+TEST(ParsePoint, AcceptsTheGrammarWithWhiteSpaceAnywhereBetweenTokens) {
+    expectPoint("(3,4)", {3, 4});
+    expectPoint(" \t\v\f\r(\xA0" "3 ,\t4 ) \r", {3, 4});
+    expectPoint("((3,4))", {3, 4});
+    expectPoint("(((3,4)))", {3, 4});
+    expectPoint("((3),(4))", {3, 4});
+    expectPoint("((-(4)),-(3))", {-4, -3});
+    expectPoint("(-3,4)", {-3, 4});
+    expectPoint("(- 3,4)", {-3, 4});
+    expectPoint("(-(3),4)", {-3, 4});
+    expectPoint("((-3),4)", {-3, 4});
+    expectPoint("(- -3,4)", {3, 4});
+    expectPoint("(- - -3,- -(- (4)))", {-3, -4});
+    expectPoint("(((1)),((((2)))))", {1, 2});
+}
+
+TEST(ParsePoint, ReadsEveryLiteralFormExactly) {
+    expectPoint("(0x1F,0o17)", {31, 15});
+    expectPoint("(0X1f,0O7)", {31, 7});
+    expectPoint("(010,0)", {10, 0});
+    expectPoint("(0x1e3,0)", {483, 0});
+    expectPoint("(1e3,2E+2)", {1000, 200});
+    expectPoint("(5e-0,0)", {5, 0});
+    expectPoint("(5e-000,0)", {5, 0});
+    expectPoint("(0e9,0)", {0, 0});
+    expectPoint("(07e1,0)", {70, 0});
+}
+
+TEST(ParsePoint, WrapsValuesModulo2To32) {
+    expectPoint("(2147483648,0)", {-2147483648, 0});
+    expectPoint("(4294967295,4294967296)", {-1, 0});
+    expectPoint("(-4294967297,1e10)", {-1, 1410065408});
+    expectPoint("(1e40,-0x10)", {0, -16});
+    expectPoint("(-2147483648,2147483647)", {-2147483648, 2147483647});
+    expectPoint("(- -2147483648,-(-2147483648))", {-2147483648, -2147483648});
+    expectPoint("(0xFFFFFFFF,0o37777777777)", {-1, -1});
+    expectPoint("(1e31,3e9)", {-2147483648, -1294967296});
+    expectPoint("(1e32,1e00000000000000000000000033)", {0, 0});
+    expectPoint("(99999999999999999999,0)", {1661992959, 0});
+}
+
+TEST(ParsePoint, RejectsEverythingElse) {
+    for (const char* line : {"", " ", "\t\r", "3,4", "(3,4", "(3,4))", "((3,4)", "(3 4)", "(3,4,5)",
+                             "(3;4)", "[3,4]", "(3,4) x", "(3,4)(5,6)", "(+3,4)", "(--3,4)", "(-+3,4)",
+                             "(-.3,4)", "(3.0,4)", "(3.,4)", "(1.5e1,4)", "(5e-1,4)", "(0x,4)", "(0xG,4)",
+                             "(0o8,4)", "(0b1,4)", "(3e,4)", "(3e+,4)", "(12a,4)", "(1e5e3,4)", "(0x1F.,4)",
+                             "-(3,4)", "(-(3,4))", "((3),4))", "(3,(4)", "((3,4),5)", "(3,-)", "(,4)",
+                             "(3-4)", "(3,4)-", "(3,\x01" "4)"}) {
+        expectNoParse(line);
+    }
+    // A no-break space in UTF-8: the byte 0xC2 is no white space.
+    expectNoParse("\xC2\xA0(3,4)");
+    expectNoParse(std::string_view("(3,4)\0", 6));
+}
+
+TEST(ParsePoint, StopsAtTheGivenEndOfTheLine) {
+    const std::string text = "(1,2)(3,4)";
+    const auto point = parsePoint(text.data(), text.data() + 5);
+    ASSERT_TRUE(point.has_value());
+    EXPECT_EQ(*point, (Point{1, 2}));
+}
+
+TEST(ParsePoint, TakesDeepNestingAndLongLiteralsWithoutRecursion) {
+    const std::size_t depth = 1'000'000;
+    const std::string nested = std::string(depth, '(') + "1,2" + std::string(depth, ')');
+    expectPoint(nested, {1, 2});
+    expectNoParse(std::string(depth, '('));
+    std::string minuses = "(";
+    for (std::size_t i = 0; i < depth; ++i) minuses += "- ";
+    expectPoint(minuses + "7,0)", {7, 0});
+    expectPoint("(" + std::string(1'000'000, '9') + ",1e" + std::string(100'000, '7') + ")",
+                {-1, 0});  // 10^1000000 - 1 is -1 modulo 2^32
+}
+
+TEST(PointList, SplitsLinesAtLineFeedsOnly) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"", {}},
+        {"\n", {""}},
+        {"(1,2)\n(3,4)", {"(1,2)", "(3,4)"}},
+        {"(1,2)\n(3,4)\n", {"(1,2)", "(3,4)"}},
+        {"(1,2)\n\n", {"(1,2)", ""}},
+        {"(1,2)\r\n(3,4)\r\n", {"(1,2)\r", "(3,4)\r"}},
+        {"(1,2)\r(3,4)\r", {"(1,2)\r(3,4)\r"}},
+        {"\n\n\nx", {"", "", "", "x"}},
+    };
+    for (const Case& c : cases) {
+        const PointList points(c.text);
+        ASSERT_EQ(points.size(), c.lines.size()) << c.text;
+        for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(points.line(i), c.lines[i]) << c.text;
+    }
+}
+
+TEST(PointList, ParsesEachLineOnItsFirstReadAndFailsOnlyThere) {
+    const PointList points("(1,2)\r\nnot a point\n(3,4)\r\n");
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[2], (Point{3, 4}));
+    EXPECT_EQ(points[0], (Point{1, 2}));
+    EXPECT_EQ(points[0], (Point{1, 2}));
+    for (int read = 0; read < 2; ++read) {
+        try {
+            (void)points[1];
+            ADD_FAILURE() << "a malformed line gave a point";
+        } catch (const std::exception& failure) {
+            EXPECT_STREQ(failure.what(), "no parse: not point text");
+        }
+    }
+    EXPECT_EQ(points[2], (Point{3, 4}));
+}
+
+}  // namespace

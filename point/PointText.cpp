@@ -1,6 +1,7 @@
 #include "point/PointText.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -155,9 +156,37 @@ std::optional<CoordinateHead> takeCoordinateHead(Cursor& in) {
     return head;
 }
 
+// The shape nearly every line has, "(x,y)" with short decimal coordinates,
+// read without the token machinery. Whatever else a line holds goes the
+// general way, which gives the same point for these lines.
+bool takePlainCoordinate(const char*& p, const char* last, char next, std::int32_t& value) {
+    const bool negative = p != last && *p == '-';
+    if (negative) ++p;
+    const char* const digits = p;
+    std::uint32_t magnitude = 0;
+    while (p != last && p - digits < 10 && static_cast<unsigned char>(*p - '0') < 10) {
+        magnitude = magnitude * 10 + static_cast<std::uint32_t>(*p - '0');
+        ++p;
+    }
+    if (p == digits || p == last || *p != next) return false;
+    ++p;
+    value = static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
+    return true;
+}
+
+std::optional<Point> parsePlain(const char* p, const char* last) {
+    Point point{};
+    if (p == last || *p != '(') return std::nullopt;
+    ++p;
+    if (!takePlainCoordinate(p, last, ',', point.x) || !takePlainCoordinate(p, last, ')', point.y)) return std::nullopt;
+    if (p != last && !(*p == '\r' && p + 1 == last)) return std::nullopt;
+    return point;
+}
+
 }  // namespace
 
 std::optional<Point> parsePoint(const char* first, const char* last) {
+    if (const auto point = parsePlain(first, last)) return point;
     Cursor in(first, last);
     const auto x = takeCoordinateHead(in);
     if (!x) return std::nullopt;
@@ -181,25 +210,50 @@ enum State : std::uint64_t { unread = 0, parsed = 1, failed = 2 };
 constexpr int stateShift = 62;
 constexpr std::uint64_t startMask = (std::uint64_t{1} << stateShift) - 1;
 
+std::unique_ptr<char[]> copyOf(std::string_view text) {
+    auto copy = std::make_unique_for_overwrite<char[]>(text.size());
+    std::memcpy(copy.get(), text.data(), text.size());
+    return copy;
+}
+
 }  // namespace
 
-PointList::PointList(std::string text) : text_(std::move(text)) {
-    const std::size_t lines = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')) +
-                              (!text_.empty() && text_.back() != '\n' ? 1 : 0);
-    slots_.reserve(lines);
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < lines; ++i) {
-        slots_.push_back({start, Point{0, 0}});
-        const auto* feed = static_cast<const char*>(std::memchr(text_.data() + start, '\n', text_.size() - start));
-        start = feed == nullptr ? text_.size() : static_cast<std::size_t>(feed - text_.data()) + 1;
+PointList::PointList(std::string_view text) : PointList(copyOf(text), text.size()) {}
+
+PointList::PointList(std::unique_ptr<char[]> text, std::size_t size) : text_(std::move(text)), textSize_(size) {
+    const char* const first = text_.get();
+    const char* const last = first + size;
+    lines_ = static_cast<std::size_t>(std::count(first, last, '\n')) + (size != 0 && last[-1] != '\n' ? 1 : 0);
+    slots_ = std::make_unique_for_overwrite<Slot[]>(lines_);
+    if (lines_ == 0) return;
+    Slot* slot = slots_.get();
+    *slot++ = {0, Point{0, 0}};
+    const auto record = [&](const char* feed) {
+        if (feed + 1 != last) *slot++ = {static_cast<std::uint64_t>(feed + 1 - first), Point{0, 0}};
+    };
+    static_assert(std::endian::native == std::endian::little, "the line-feed scan reads words low byte first");
+    // Eight bytes at a time: the high bit of each byte of `hits` is set
+    // exactly where that byte is a line feed (no carry crosses bytes).
+    constexpr std::uint64_t lows = 0x7F7F7F7F7F7F7F7Fu;
+    const char* p = first;
+    for (; last - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        const std::uint64_t x = word ^ 0x0A0A0A0A0A0A0A0Au;
+        for (std::uint64_t hits = ~(((x & lows) + lows) | x | lows); hits != 0; hits &= hits - 1) {
+            record(p + std::countr_zero(hits) / 8);
+        }
+    }
+    for (; p != last; ++p) {
+        if (*p == '\n') record(p);
     }
 }
 
 std::string_view PointList::line(std::size_t i) const {
     const std::size_t start = slots_[i].startAndState & startMask;
-    std::size_t end = i + 1 < slots_.size() ? (slots_[i + 1].startAndState & startMask) - 1 : text_.size();
-    if (i + 1 == slots_.size() && end > start && text_[end - 1] == '\n') --end;
-    return std::string_view(text_).substr(start, end - start);
+    std::size_t end = i + 1 < lines_ ? (slots_[i + 1].startAndState & startMask) - 1 : textSize_;
+    if (i + 1 == lines_ && end > start && text_[end - 1] == '\n') --end;
+    return {text_.get() + start, end - start};
 }
 
 Point PointList::operator[](std::size_t i) const {
@@ -219,20 +273,28 @@ Point PointList::operator[](std::size_t i) const {
 
 namespace {
 
-// All of standard input, read in one pass. A regular file is read into a
-// buffer of its size, so that the text is held once without regrowth.
-std::string readStandardInput(std::string text) {
-    std::size_t used = text.size();
+// All of standard input, read in one pass after the given bytes. A regular
+// file is read into a buffer of its size, so that the text is held once
+// without regrowth; nothing is zero-filled first.
+PointList readStandardInput(std::string_view before) {
+    std::size_t capacity = std::max<std::size_t>(before.size() * 2, 65536);
     struct stat status {};
     if (fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
         const off_t here = lseek(STDIN_FILENO, 0, SEEK_CUR);
-        // One byte beyond the file's size lets the read that meets the end
-        // find room without growing the buffer.
-        if (here >= 0 && status.st_size > here) text.resize(used + static_cast<std::size_t>(status.st_size - here) + 1);
+        // One byte beyond the file lets the read that meets the end find room.
+        if (here >= 0 && status.st_size >= here) capacity = before.size() + static_cast<std::size_t>(status.st_size - here) + 1;
     }
+    auto text = std::make_unique_for_overwrite<char[]>(capacity);
+    std::memcpy(text.get(), before.data(), before.size());
+    std::size_t used = before.size();
     for (;;) {
-        if (used == text.size()) text.resize(std::max<std::size_t>(text.size() * 2, 65536));
-        const ssize_t n = read(STDIN_FILENO, text.data() + used, text.size() - used);
+        if (used == capacity) {
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+            std::memcpy(larger.get(), text.get(), used);
+            text = std::move(larger);
+            capacity *= 2;
+        }
+        const ssize_t n = read(STDIN_FILENO, text.get() + used, capacity - used);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -240,8 +302,7 @@ std::string readStandardInput(std::string text) {
         }
         used += static_cast<std::size_t>(n);
     }
-    text.resize(used);
-    return text;
+    return PointList(std::move(text), used);
 }
 
 }  // namespace
@@ -252,5 +313,5 @@ PointList readPointText(const std::vector<std::string>& linesAlreadyRead) {
         text += *line;
         text += '\n';
     }
-    return PointList(readStandardInput(std::move(text)));
+    return readStandardInput(text);
 }

@@ -3,6 +3,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,11 +36,13 @@ inline std::optional<Point> parsePoint(std::string_view line) {
 class PointList {
 public:
     PointList() = default;
-    // Takes the text as it was read; a final line without its line feed counts.
-    explicit PointList(std::string text);
+    // The lines of a text; a final line without its line feed counts.
+    explicit PointList(std::string_view text);
+    // The same, taking over size bytes of text.
+    PointList(std::unique_ptr<char[]> text, std::size_t size);
 
-    std::size_t size() const { return slots_.size(); }
-    bool empty() const { return slots_.empty(); }
+    std::size_t size() const { return lines_; }
+    bool empty() const { return lines_ == 0; }
 
     // The point of line i (0-based, i < size()).
     Point operator[](std::size_t i) const;
@@ -55,8 +58,10 @@ private:
         Point point;
     };
 
-    std::string text_;
-    mutable std::vector<Slot> slots_;
+    std::unique_ptr<char[]> text_;
+    std::size_t textSize_ = 0;
+    std::unique_ptr<Slot[]> slots_;
+    std::size_t lines_ = 0;
 };
 
 // Reads standard input to its end and gives the point list of the lines

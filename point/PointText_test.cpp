@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -88,6 +89,27 @@ TEST(ParsePoint, TakesDeepNestingAndLongLiteralsWithoutRecursion) {
     expectPoint(minuses + "7,0)", {7, 0});
     expectPoint("(" + std::string(1'000'000, '9') + ",1e" + std::string(100'000, '7') + ")",
                 {-1, 0});  // 10^1000000 - 1 is -1 modulo 2^32
+}
+
+TEST(ParsePoint, ReadsPlainLinesAsTheGeneralGrammarDoes) {
+    // A leading blank sends a line past the shortcut for plain "(x,y)" lines,
+    // so the two roads must agree on every line of these few characters.
+    std::mt19937 random(1221);
+    const auto coordinate = [&random] {
+        std::string text = random() % 3 == 0 ? "-" : "";
+        for (std::size_t k = 0, digits = random() % 13; k < digits; ++k) text += static_cast<char>('0' + random() % 10);
+        return text;
+    };
+    const std::string noise = "(),-0123456789\r xe";
+    int plain = 0;
+    for (int i = 0; i < 100000; ++i) {
+        std::string line = "(" + coordinate() + "," + coordinate() + ")" + (random() % 4 == 0 ? "\r" : "");
+        if (random() % 2 == 0) line[random() % line.size()] = noise[random() % noise.size()];
+        const auto point = parsePoint(line);
+        plain += point.has_value();
+        ASSERT_EQ(point, parsePoint(" " + line)) << "line: " << line;
+    }
+    EXPECT_GT(plain, 10000);
 }
 
 TEST(PointList, SplitsLinesAtLineFeedsOnly) {

@@ -156,21 +156,59 @@ std::optional<CoordinateHead> takeCoordinateHead(Cursor& in) {
     return head;
 }
 
-// The shape nearly every line has, "(x,y)" with short decimal coordinates,
-// read without the token machinery. Whatever else a line holds goes the
-// general way, which gives the same point for these lines.
-bool takePlainCoordinate(const char*& p, const char* last, char next, std::int32_t& value) {
+// The count of leading decimal digits in the eight bytes at p, and the
+// number they make, worked on all eight bytes at once.
+[[gnu::always_inline]] inline unsigned takeEightDigits(const char* p, std::uint64_t& number) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    // High bit of a byte set where the byte is no digit: its high nibble is
+    // not 3, or its low nibble is above 9. No carry crosses a byte.
+    const std::uint64_t high = (word & (0xF0 * ones)) ^ (0x30 * ones);
+    const std::uint64_t highNot3 = (((high & (0x7F * ones)) + 0x7F * ones) | high) & (0x80 * ones);
+    const std::uint64_t lowOver9 = (((word & (0x0F * ones)) + 0x06 * ones) & (0x10 * ones)) << 3;
+    const std::uint64_t stops = highNot3 | lowOver9;
+    const unsigned count = stops == 0 ? 8 : static_cast<unsigned>(std::countr_zero(stops)) / 8;
+    if (count == 0) {
+        number = 0;
+        return 0;
+    }
+    // The digits move to the top, zeros below read as leading zeros; then
+    // pairs, quads and the eight combine in three multiplications. A borrow
+    // from a byte past the digits only runs upward, out of the shift.
+    std::uint64_t digits = (word - 0x30 * ones) << (8 * (8 - count));
+    digits = digits * 10 + (digits >> 8);
+    digits = (((digits & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+              (((digits >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >> 32;
+    number = digits & 0xFFFFFFFFu;
+    return count;
+}
+
+// The shape nearly every line has, "(x,y)" with decimal coordinates of at
+// most ten digits, read without the token machinery. Whatever else a line
+// holds goes the general way, which gives the same point for these lines.
+[[gnu::always_inline]] inline bool takePlainCoordinate(const char*& p, const char* last, char next, std::int32_t& value) {
+    constexpr std::uint64_t powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
     const bool negative = p != last && *p == '-';
     if (negative) ++p;
     const char* const digits = p;
-    std::uint32_t magnitude = 0;
-    while (p != last && p - digits < 10 && static_cast<unsigned char>(*p - '0') < 10) {
-        magnitude = magnitude * 10 + static_cast<std::uint32_t>(*p - '0');
+    std::uint64_t magnitude = 0;
+    bool more = true;
+    while (more && last - p >= 8 && p - digits < 16) {
+        std::uint64_t chunk;
+        const unsigned count = takeEightDigits(p, chunk);
+        magnitude = magnitude * powers[count] + chunk;
+        p += count;
+        more = count == 8;
+    }
+    while (more && p != last && p - digits < 16 && static_cast<unsigned char>(*p - '0') < 10) {
+        magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p - '0');
         ++p;
     }
-    if (p == digits || p == last || *p != next) return false;
+    if (p == digits || p - digits > 10 || p == last || *p != next) return false;
     ++p;
-    value = static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
+    const auto wrapped = static_cast<std::uint32_t>(magnitude);
+    value = static_cast<std::int32_t>(negative ? 0u - wrapped : wrapped);
     return true;
 }
 

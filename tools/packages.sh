@@ -13,7 +13,7 @@ install_missing() {
 }
 
 # What building the programs and the library needs.
-build_packages=(g++ cmake ninja-build libgmp-dev libx11-dev)
+build_packages=(g++ cmake ninja-build pkgconf libgmp-dev libx11-dev)
 # What the tests need beyond that: the test framework, a real X server with
 # its fonts and a key-event sender for the viewer, clang for the fuzz target.
 test_packages=(libgtest-dev xvfb xfonts-base x11-utils xdotool clang libclang-rt-14-dev)

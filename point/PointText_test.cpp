@@ -103,11 +103,17 @@ TEST(ParsePoint, ReadsPlainLinesAsTheGeneralGrammarDoes) {
     const std::string noise = "(),-0123456789\r xe";
     int plain = 0;
     for (int i = 0; i < 100000; ++i) {
-        std::string line = "(" + coordinate() + "," + coordinate() + ")" + (random() % 4 == 0 ? "\r" : "");
+        std::string line = "(";
+        line += coordinate();
+        line += ',';
+        line += coordinate();
+        line += random() % 4 == 0 ? ")\r" : ")";
         if (random() % 2 == 0) line[random() % line.size()] = noise[random() % noise.size()];
         const auto point = parsePoint(line);
         plain += point.has_value();
-        ASSERT_EQ(point, parsePoint(" " + line)) << "line: " << line;
+        std::string spaced = " ";
+        spaced += line;
+        ASSERT_EQ(point, parsePoint(spaced)) << "line: " << line;
     }
     EXPECT_GT(plain, 10000);
 }

@@ -25,6 +25,12 @@ inline constexpr const char* nonTourStart = "grow/Insertion:96|function nonTour"
 inline constexpr const char* startTourOKStart = "grow/Insertion:59|function startTourOK";
 inline constexpr const char* tableLookup =
     "grow/Insertion:67|the neighbour table holds no entry nn for the point";
+// tourshow: the display that cannot be opened (its name and ")" follow; the
+// report's line end after "\n" makes the empty line), the server font that
+// cannot be loaded, and the start of an X protocol error's line.
+inline constexpr const char* noDisplay = "user error (Unable to open X display ";
+inline constexpr const char* noFont = "user error (loadQueryFont)";
+inline constexpr const char* xError = "Error: ";
 }  // namespace message
 
 // A failure whose text is the whole message of the report.

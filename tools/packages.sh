@@ -16,6 +16,6 @@ install_missing() {
 build_packages=(g++ cmake ninja-build pkgconf libgmp-dev libx11-dev)
 # What the tests need beyond that: the test framework, a real X server with
 # its fonts and a key-event sender for the viewer, clang for the fuzz target.
-test_packages=(libgtest-dev xvfb xfonts-base x11-utils xdotool clang libclang-rt-14-dev)
+test_packages=(libgtest-dev xvfb xfonts-base libxtst-dev clang libclang-rt-14-dev)
 # What the demo needs beyond the build: an X server and a screenshot tool.
-demo_packages=(xvfb xfonts-base x11-utils x11-apps imagemagick)
+demo_packages=(xvfb xfonts-base x11-utils x11-apps imagemagick xdotool)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Time, throughput and peak memory of the programs on 10 million random
-# points, beside `wc -l` on the same file, and the parser on two hostile
-# lines. Prints figures; asserts nothing. Usage: bash bench/run.sh [POINTS]
+# Time, throughput and peak memory of pointdists and cyclecost on 10 million
+# random points, beside `wc -l` and the plain awk sum a user would write for
+# the tour length, and the reader on two hostile lines. Prints figures;
+# asserts nothing. Usage: bash bench/run.sh [POINTS]   (RUNS=3: best of)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
@@ -10,8 +11,11 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTSP_TESTS=OFF >/
 cmake --build build/bench -j "$(nproc)" >/dev/null
 bin=build/bench
 points=${1:-10000000}
+runs=${RUNS:-3}
 data=bench/data
 mkdir -p "$data"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
 
 # Fixed-seed point files: one spanning the whole 32-bit range, one small.
 generate() {  # FILE SPAN OFFSET
@@ -25,28 +29,50 @@ small=$data/small-$points.txt
 generate "$wide" 4294967296 2147483648
 generate "$small" 20001 0
 
-# FILE LABEL COMMAND...: one row of wall time, MB/s, points/s and peak memory.
+# The tour length as a user would write it in awk: no wrap, one rounding.
+awkSum='BEGIN { FS = "[(,)]" }
+NR == 1 { x1 = $2; y1 = $3 }
+NR > 1 { s += sqrt(($2 - x) ^ 2 + ($3 - y) ^ 2) }
+{ x = $2; y = $3 }
+END { print s + sqrt((x - x1) ^ 2 + (y - y1) ^ 2) }'
+
+# FILE LABEL COMMAND...: one row for the best of $runs runs. The wall time is
+# taken around /usr/bin/time to the microsecond (its %e counts hundredths,
+# too coarse for wc -l); the peak resident size comes from it. Leaves the
+# seconds and KiB of the row in $seconds and $kib.
 measure() {
-    local file=$1 label=$2
+    local file=$1 label=$2 start end run
     shift 2
-    local bytes lines
-    bytes=$(stat -c %s "$file")
-    lines=$(wc -l < "$file")
-    /usr/bin/time -f '%e %M' -o "$data/time.txt" "$@" < "$file" > /dev/null
-    read -r seconds kilobytes < "$data/time.txt"
-    gawk -v l="$label" -v s="$seconds" -v k="$kilobytes" -v b="$bytes" -v n="$lines" 'BEGIN {
-        t = s > 0 ? s : 0.005
-        printf "%-34s %8.2f s %9.1f MB/s %12.0f points/s %9.1f MB peak\n", l, s, b / 1e6 / t, n / t, k / 1024
+    seconds="" kib=""
+    cat "$file" > /dev/null
+    for ((run = 0; run < runs; run++)); do
+        start=$EPOCHREALTIME
+        /usr/bin/time -f '%M' -o "$tmp/time" "$@" < "$file" > "$tmp/out" || true
+        end=$EPOCHREALTIME
+        local this
+        this=$(gawk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
+        if [ -z "$seconds" ] || gawk -v a="$this" -v b="$seconds" 'BEGIN { exit !(a < b) }'; then
+            seconds=$this
+            kib=$(tail -n 1 "$tmp/time")
+        fi
+    done
+    gawk -v l="$label" -v s="$seconds" -v k="$kib" -v b="$(stat -c %s "$file")" -v n="$(wc -l < "$file")" \
+        -v out="$(head -c 24 "$tmp/out" | tr -d '\n')" 'BEGIN {
+        t = s > 0 ? s : 0.0005
+        printf "%-32s %8.3f s %8.0f MB/s %7.2f Mpoints/s %8.1f MiB peak   %s\n", l, s, b / 1e6 / t, n / 1e6 / t, k / 1024, out
     }'
 }
 
 for file in "$wide" "$small"; do
-    echo "== $(basename "$file"): $(stat -c %s "$file") bytes, $(wc -l < "$file") lines"
+    bytes=$(stat -c %s "$file")
+    lines=$(wc -l < "$file")
+    echo "== $(basename "$file"): $bytes bytes, $lines lines (input + 16 B a line: $(( (bytes + 16 * lines) / 1048576 )) MiB)"
     measure "$file" "wc -l" wc -l
+    wcSeconds=$seconds
     measure "$file" "pointdists" "$bin/pointdists/pointdists"
-    if [ -f bench/cyclecost.sh ] && [ -x "$bin/cyclecost/cyclecost" ]; then
-        bash bench/cyclecost.sh "$file" "$bin/cyclecost/cyclecost"
-    fi
+    measure "$file" "cyclecost" "$bin/cyclecost/cyclecost"
+    gawk -v a="$seconds" -v b="$wcSeconds" 'BEGIN { printf "%-32s %8.1f times wc -l\n", "", a / (b > 0 ? b : 0.0005) }'
+    measure "$file" "awk sum" gawk "$awkSum"
 done
 
 echo "== hostile lines (each followed by a second point, so that it is parsed)"

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include <sys/stat.h>
@@ -248,8 +250,15 @@ enum State : std::uint64_t { unread = 0, parsed = 1, failed = 2 };
 constexpr int stateShift = 62;
 constexpr std::uint64_t startMask = (std::uint64_t{1} << stateShift) - 1;
 
-std::unique_ptr<char[]> copyOf(std::string_view text) {
-    auto copy = std::make_unique_for_overwrite<char[]>(text.size());
+// size bytes from std::malloc (at least one, so that null means failure).
+PointList::Text allocate(std::size_t size) {
+    PointList::Text bytes(static_cast<char*>(std::malloc(std::max<std::size_t>(size, 1))));
+    if (!bytes) throw std::bad_alloc();
+    return bytes;
+}
+
+PointList::Text copyOf(std::string_view text) {
+    auto copy = allocate(text.size());
     std::memcpy(copy.get(), text.data(), text.size());
     return copy;
 }
@@ -258,7 +267,11 @@ std::unique_ptr<char[]> copyOf(std::string_view text) {
 
 PointList::PointList(std::string_view text) : PointList(copyOf(text), text.size()) {}
 
-PointList::PointList(std::unique_ptr<char[]> text, std::size_t size) : text_(std::move(text)), textSize_(size) {
+void PointList::Free::operator()(char* bytes) const {
+    std::free(bytes);
+}
+
+PointList::PointList(Text text, std::size_t size) : text_(std::move(text)), textSize_(size) {
     const char* const first = text_.get();
     const char* const last = first + size;
     lines_ = static_cast<std::size_t>(std::count(first, last, '\n')) + (size != 0 && last[-1] != '\n' ? 1 : 0);
@@ -290,7 +303,7 @@ PointList::PointList(std::unique_ptr<char[]> text, std::size_t size) : text_(std
 std::string_view PointList::line(std::size_t i) const {
     const std::size_t start = slots_[i].startAndState & startMask;
     std::size_t end = i + 1 < lines_ ? (slots_[i + 1].startAndState & startMask) - 1 : textSize_;
-    if (i + 1 == lines_ && end > start && text_[end - 1] == '\n') --end;
+    if (i + 1 == lines_ && end > start && text_.get()[end - 1] == '\n') --end;
     return {text_.get() + start, end - start};
 }
 
@@ -322,14 +335,15 @@ PointList readStandardInput(std::string_view before) {
         // One byte beyond the file lets the read that meets the end find room.
         if (here >= 0 && status.st_size >= here) capacity = before.size() + static_cast<std::size_t>(status.st_size - here) + 1;
     }
-    auto text = std::make_unique_for_overwrite<char[]>(capacity);
+    auto text = allocate(capacity);
     std::memcpy(text.get(), before.data(), before.size());
     std::size_t used = before.size();
     for (;;) {
         if (used == capacity) {
-            auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
-            std::memcpy(larger.get(), text.get(), used);
-            text = std::move(larger);
+            char* const larger = static_cast<char*>(std::realloc(text.get(), capacity * 2));
+            if (larger == nullptr) throw std::bad_alloc();
+            static_cast<void>(text.release());
+            text.reset(larger);
             capacity *= 2;
         }
         const ssize_t n = read(STDIN_FILENO, text.get() + used, capacity - used);

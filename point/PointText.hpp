@@ -35,11 +35,19 @@ inline std::optional<Point> parsePoint(std::string_view line) {
 // each line costs 16 bytes beside it. Not safe for concurrent first reads.
 class PointList {
 public:
+    // Bytes from std::malloc, released with std::free, so that the reader can
+    // grow them with std::realloc, which moves a large block by remapping its
+    // pages instead of copying them into a second one.
+    struct Free {
+        void operator()(char* bytes) const;
+    };
+    using Text = std::unique_ptr<char, Free>;
+
     PointList() = default;
     // The lines of a text; a final line without its line feed counts.
     explicit PointList(std::string_view text);
     // The same, taking over size bytes of text.
-    PointList(std::unique_ptr<char[]> text, std::size_t size);
+    PointList(Text text, std::size_t size);
 
     std::size_t size() const { return lines_; }
     bool empty() const { return lines_ == 0; }
@@ -58,7 +66,7 @@ private:
         Point point;
     };
 
-    std::unique_ptr<char[]> text_;
+    Text text_;
     std::size_t textSize_ = 0;
     std::unique_ptr<Slot[]> slots_;
     std::size_t lines_ = 0;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "point/Failure.hpp"
+#include "point/Retry.hpp"
 
 namespace {
 
@@ -349,7 +350,7 @@ PointList readStandardInput(std::string_view before) {
         const ssize_t n = read(STDIN_FILENO, text.get() + used, capacity - used);
         if (n == 0) break;
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (retryable(STDIN_FILENO, POLLIN)) continue;
             throw Failure(std::string("standard input: ") + std::strerror(errno));
         }
         used += static_cast<std::size_t>(n);

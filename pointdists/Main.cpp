@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "point/Failure.hpp"
+#include "point/Retry.hpp"
 
 namespace {
 
@@ -33,7 +34,7 @@ public:
         while (done < used_) {
             const ssize_t n = write(STDOUT_FILENO, piece_.data() + done, used_ - done);
             if (n < 0) {
-                if (errno == EINTR) continue;
+                if (retryable(STDOUT_FILENO, POLLOUT)) continue;
                 throw Failure(std::string("standard output: ") + std::strerror(errno));
             }
             done += static_cast<std::size_t>(n);

@@ -85,6 +85,15 @@ TEST(Pointdists, ReportsUnderItsInvocationName) {
     EXPECT_EQ(run.status, 1);
 }
 
+TEST(Pointdists, WaitsForDescriptorsThatAreNotReadyYet) {
+    BinaryOptions options;
+    options.nonBlocking = true;
+    const BinaryRun run = runBinary(POINTDISTS_PATH, repeat("(0,0)\n(3,4)\n", 100000), options);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, repeat("25,", 199998, "[") + "25]\n");
+    EXPECT_EQ(run.status, 0);
+}
+
 TEST(Pointdists, FailsWhenStandardOutputCannotBeWritten) {
     BinaryOptions options;
     options.stdoutPath = "/dev/full";

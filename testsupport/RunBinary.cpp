@@ -34,6 +34,10 @@ BinaryRun runBinary(const std::string& path, std::string_view input, const Binar
             dup2(fd, 1);
         }
         dup2(err[1], 2);
+        if (options.nonBlocking) {
+            fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
+            fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
+        }
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
         for (const auto& [name, value] : options.env) {
             if (value) setenv(name.c_str(), value->c_str(), 1);
@@ -59,6 +63,7 @@ BinaryRun runBinary(const std::string& path, std::string_view input, const Binar
     }
     int outFd = out[0], errFd = err[0];
     std::signal(SIGPIPE, SIG_IGN);
+    if (options.nonBlocking) poll(nullptr, 0, 200);
     while (inFd >= 0 || outFd >= 0 || errFd >= 0) {
         pollfd fds[3] = {{inFd, POLLOUT, 0}, {outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
         if (poll(fds, 3, -1) < 0) {

@@ -19,6 +19,9 @@ struct BinaryOptions {
     // Environment changes: a value sets the variable, nullopt unsets it.
     std::vector<std::pair<std::string, std::optional<std::string>>> env;
     std::string stdoutPath;  // non-empty: standard output goes to this file instead
+    // Standard input and output as non-blocking pipes, the input held back
+    // for a moment, so that the program meets descriptors that are not ready.
+    bool nonBlocking = false;
 };
 
 BinaryRun runBinary(const std::string& path, std::string_view input, const BinaryOptions& options = {});

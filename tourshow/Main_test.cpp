@@ -172,9 +172,11 @@ TEST(Tourshow, DisplayThatCannotBeOpened) {
 }
 
 TEST(Tourshow, DisplayUnsetMeansZero) {
-    if (std::FILE* zero = std::fopen("/tmp/.X11-unix/X0", "r"); zero != nullptr) {
-        std::fclose(zero);
+    // Only where no server answers on :0, by any of the ways Xlib tries.
+    try {
+        const Client zero(":0.0");
         GTEST_SKIP() << "a server runs on :0";
+    } catch (const std::runtime_error&) {
     }
     expectFailure({triangle, "", "tourshow: user error (Unable to open X display :0.0)\n\n", 1}, std::nullopt);
 }

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <utility>
 
+#include "grow/FastGrow.hpp"
 #include "point/Point.hpp"
 
 namespace Insertion {
@@ -33,7 +34,7 @@ Tour insertion(const std::vector<Point>& points) {
 }
 
 Tour grow(const std::vector<Point>& points) {
-    return plainGrow(points);
+    return fastGrow(points);
 }
 
 Tour plainGrow(const std::vector<Point>& points) {

@@ -1,0 +1,621 @@
+#include "grow/FastGrow.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "point/Point.hpp"
+
+// The road of plainGrow without its n(n - 1) neighbour table:
+// - A point's list names every input point by (squared distance, input
+//   position) and leaves out the earliest copy of the point itself. So its
+//   first tour point is the point itself when a copy is in the tour, and
+//   otherwise the tour point with the smallest squared distance, the one
+//   whose first copy comes earliest in the input on a tie: a nearest query
+//   over the first copies of the tour's points.
+// - Every re-queued entry is at most as far as the entry just taken, whose
+//   recorded point is still in the tour. So the queue is the rest of the
+//   sorted start queue followed by the re-queued entries, farthest first and
+//   newest first among equal ones; a re-queued entry that would stand first
+//   is inserted at once, since nothing changes before it is taken again.
+// - A new copy of a tour point goes in just before the point's first
+//   occurrence in the tour (both sides weigh the same), so that occurrence
+//   is always the copy inserted last, and a candidate's weight is the
+//   tour's less one edge plus two.
+
+namespace Insertion {
+
+namespace {
+
+constexpr std::int32_t cap = std::numeric_limits<std::int32_t>::max();
+// The largest coordinate difference whose square stays within the cap: past
+// it sqrdist is the cap whatever the other axis holds.
+constexpr std::int64_t largestExactSide = 46340;
+static_assert(largestExactSide * largestExactSide <= cap &&
+              (largestExactSide + 1) * (largestExactSide + 1) > cap);
+constexpr std::int32_t noone = -1;
+constexpr std::int32_t nowhere = std::numeric_limits<std::int32_t>::max();
+
+std::int32_t squared(Point p, Point q) {
+    return sqrdist(p.x, p.y, q.x, q.y);
+}
+
+// A coordinate as an unsigned number whose order is the signed one.
+std::uint64_t biased(std::int32_t c) {
+    return static_cast<std::uint32_t>(c) ^ 0x80000000u;
+}
+
+// The distinct input points in point order. A point is named by its rank
+// here, so ranks compare as points do.
+struct Values {
+    std::vector<Point> points;
+    // The input position of each one's earliest copy.
+    std::vector<std::int32_t> firstCopy;
+    // The rank of the point at each input position.
+    std::vector<std::int32_t> rankAt;
+};
+
+Values valuesOf(const std::vector<Point>& input) {
+    struct Keyed {
+        std::uint64_t key;
+        std::int32_t position;
+        bool operator<(const Keyed& other) const {
+            return key != other.key ? key < other.key : position < other.position;
+        }
+    };
+    std::vector<Keyed> keyed(input.size());
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        keyed[i] = {biased(input[i].x) << 32 | biased(input[i].y), static_cast<std::int32_t>(i)};
+    }
+    std::sort(keyed.begin(), keyed.end());
+    Values values;
+    values.rankAt.resize(input.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        if (i == 0 || keyed[i].key != keyed[i - 1].key) {
+            values.points.push_back(input[static_cast<std::size_t>(keyed[i].position)]);
+            values.firstCopy.push_back(keyed[i].position);
+        }
+        values.rankAt[static_cast<std::size_t>(keyed[i].position)] = static_cast<std::int32_t>(values.points.size() - 1);
+    }
+    return values;
+}
+
+// The ranks of the extreme points of sorted distinct points (Andrew's
+// monotone chain, collinear points dropped). Coordinate differences must
+// stay within 2^30 so that the cross products fit in 64 bits.
+std::vector<std::int32_t> hullOf(const std::vector<Point>& sorted) {
+    const auto m = static_cast<std::int32_t>(sorted.size());
+    if (m <= 2) {
+        std::vector<std::int32_t> all(sorted.size());
+        for (std::int32_t i = 0; i < m; ++i) all[static_cast<std::size_t>(i)] = i;
+        return all;
+    }
+    const auto turnsLeft = [&sorted](std::int32_t o, std::int32_t a, std::int32_t b) {
+        const Point po = sorted[static_cast<std::size_t>(o)];
+        const Point pa = sorted[static_cast<std::size_t>(a)];
+        const Point pb = sorted[static_cast<std::size_t>(b)];
+        return (std::int64_t{pa.x} - po.x) * (std::int64_t{pb.y} - po.y) -
+                   (std::int64_t{pa.y} - po.y) * (std::int64_t{pb.x} - po.x) >
+               0;
+    };
+    std::vector<std::int32_t> hull;
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::size_t floor = hull.size();
+        for (std::int32_t k = 0; k < m; ++k) {
+            const std::int32_t i = pass == 0 ? k : m - 1 - k;
+            while (hull.size() >= floor + 2 && !turnsLeft(hull[hull.size() - 2], hull.back(), i)) hull.pop_back();
+            hull.push_back(i);
+        }
+        hull.pop_back();  // the chain's end starts the other chain
+    }
+    return hull;
+}
+
+struct StartPair {
+    std::int32_t first;   // input position of the start tour's first point
+    std::int32_t second;  // input position of its second point
+};
+
+// The candidate that wins is the last entry in input order whose farthest
+// squared distance is the largest of all; its second point is the latest
+// input point at that distance. Only extreme points have the largest
+// squared distance while it is exact. Past the cap every point with some
+// point at the cap qualifies: a point farther than largestExactSide from the
+// bounding box's far side in an axis does at once, any other is tried
+// against the extreme points, which hold its farthest point. That last test
+// is linear in the hull, which stays below ten thousand points there.
+StartPair startPair(const std::vector<Point>& input, const Values& values) {
+    const auto n = static_cast<std::int32_t>(input.size());
+    std::int64_t minX = values.points.front().x;
+    std::int64_t maxX = values.points.back().x;
+    std::int64_t minY = values.points.front().y;
+    std::int64_t maxY = minY;
+    for (const Point p : values.points) {
+        minY = std::min<std::int64_t>(minY, p.y);
+        maxY = std::max<std::int64_t>(maxY, p.y);
+    }
+    const auto reachesCapInBox = [&](Point p) {
+        return p.x - minX > largestExactSide || maxX - p.x > largestExactSide || p.y - minY > largestExactSide ||
+               maxY - p.y > largestExactSide;
+    };
+    // Wider than twice the side, every point reaches the cap in the box.
+    const bool wide = maxX - minX > 2 * largestExactSide || maxY - minY > 2 * largestExactSide;
+
+    std::vector<std::int32_t> hull;
+    std::vector<std::int32_t> eccentricity;
+    std::int32_t diameter = cap;
+    if (!wide) {
+        hull = hullOf(values.points);
+        eccentricity.assign(hull.size(), 0);
+        for (std::size_t i = 0; i < hull.size(); ++i) {
+            for (std::size_t j = i + 1; j < hull.size(); ++j) {
+                const std::int32_t d = squared(values.points[static_cast<std::size_t>(hull[i])],
+                                               values.points[static_cast<std::size_t>(hull[j])]);
+                eccentricity[i] = std::max(eccentricity[i], d);
+                eccentricity[j] = std::max(eccentricity[j], d);
+            }
+        }
+        diameter = *std::max_element(eccentricity.begin(), eccentricity.end());
+    }
+
+    std::int32_t first = n - 1;
+    if (diameter < cap) {
+        std::vector<char> atDiameter(values.points.size(), 0);
+        for (std::size_t i = 0; i < hull.size(); ++i) {
+            if (eccentricity[i] == diameter) atDiameter[static_cast<std::size_t>(hull[i])] = 1;
+        }
+        while (!atDiameter[static_cast<std::size_t>(values.rankAt[static_cast<std::size_t>(first)])]) --first;
+    } else {
+        const auto reachesCap = [&](Point p) {
+            return reachesCapInBox(p) || std::any_of(hull.begin(), hull.end(), [&](std::int32_t v) {
+                       return squared(p, values.points[static_cast<std::size_t>(v)]) == cap;
+                   });
+        };
+        while (!reachesCap(input[static_cast<std::size_t>(first)])) --first;
+    }
+    std::int32_t second = n - 1;
+    while (squared(input[static_cast<std::size_t>(first)], input[static_cast<std::size_t>(second)]) != diameter) {
+        --second;
+    }
+    return {first, second};
+}
+
+// The nearest switched-on point of a query: smallest squared distance,
+// earliest first copy on a tie. A k-d tree over the distinct points, split
+// at the middle so that a node's children and range follow from its number;
+// each node knows its box and the earliest first copy switched on below it,
+// so empty subtrees are skipped and a box lying wholly at the cap, where all
+// its points tie, answers at once. Points are named by their slot, their
+// place in the tree's order, so that the points of a leaf and their data
+// share cache lines.
+class TourIndex {
+public:
+    struct Hit {
+        std::int32_t slot;
+        std::int32_t sqrdist;
+    };
+
+    explicit TourIndex(const Values& values) : values_(values), size_(static_cast<std::int32_t>(values.points.size())) {
+        std::int32_t span = size_;
+        std::size_t nodes = 2;
+        while (span > leafSize) {
+            span = span - span / 2;
+            nodes *= 2;
+        }
+        nodes_.resize(nodes);
+        std::vector<std::int32_t> ranks(values.points.size());
+        for (std::int32_t i = 0; i < size_; ++i) ranks[static_cast<std::size_t>(i)] = i;
+        build(ranks, root, 0, size_);
+        items_.resize(ranks.size());
+        slot_.resize(ranks.size());
+        for (std::size_t s = 0; s < ranks.size(); ++s) {
+            items_[s] = {values.points[static_cast<std::size_t>(ranks[s])], nowhere};
+            slot_[static_cast<std::size_t>(ranks[s])] = static_cast<std::int32_t>(s);
+        }
+        rank_ = std::move(ranks);
+    }
+
+    std::int32_t slotOf(std::int32_t rank) const { return slot_[static_cast<std::size_t>(rank)]; }
+    Point point(std::int32_t slot) const { return items_[static_cast<std::size_t>(slot)].point; }
+
+    void switchOn(std::int32_t slot) {
+        const std::int32_t copy = values_.firstCopy[static_cast<std::size_t>(rank_[static_cast<std::size_t>(slot)])];
+        items_[static_cast<std::size_t>(slot)].firstCopy = copy;
+        std::int32_t node = root;
+        std::int32_t begin = 0;
+        std::int32_t end = size_;
+        while (true) {
+            Node& box = nodes_[static_cast<std::size_t>(node)];
+            box.firstOn = std::min(box.firstOn, copy);
+            if (end - begin <= leafSize) {
+                box.on |= std::uint32_t{1} << (slot - begin);
+                return;
+            }
+            const std::int32_t middle = begin + (end - begin) / 2;
+            node = 2 * node + (slot < middle ? 0 : 1);
+            (slot < middle ? end : begin) = middle;
+        }
+    }
+
+    // The nearest switched-on point of the point in slot, given a
+    // switched-on point known to lie at known from it: nothing farther need
+    // be looked at. The search starts in the point's own leaf, where the
+    // answer mostly lies, and then tries the sibling of each node on the way
+    // up to the root.
+    Hit nearest(std::int32_t slot, std::int32_t knownSlot, std::int32_t known) const {
+        const Point p = point(slot);
+        Search search{p, known, items_[static_cast<std::size_t>(knownSlot)].firstCopy, knownSlot};
+        struct Range {
+            std::int32_t node;
+            std::int32_t begin;
+            std::int32_t end;
+        };
+        Range siblings[64];
+        std::size_t depth = 0;
+        Range at{root, 0, size_};
+        while (at.end - at.begin > leafSize) {
+            const std::int32_t middle = at.begin + (at.end - at.begin) / 2;
+            if (slot < middle) {
+                siblings[depth++] = {2 * at.node + 1, middle, at.end};
+                at = {2 * at.node, at.begin, middle};
+            } else {
+                siblings[depth++] = {2 * at.node, at.begin, middle};
+                at = {2 * at.node + 1, middle, at.end};
+            }
+        }
+        scan(search, nodes_[static_cast<std::size_t>(at.node)], at.begin);
+        while (depth > 0) {
+            const Range sibling = siblings[--depth];
+            const Node& node = nodes_[static_cast<std::size_t>(sibling.node)];
+            if (node.firstOn == nowhere) continue;
+            descend(search, sibling.node, sibling.begin, sibling.end, bound(p, node));
+        }
+        if (search.slot == noone) search.slot = slotOf(values_.rankAt[static_cast<std::size_t>(search.firstCopy)]);
+        return {search.slot, static_cast<std::int32_t>(search.sqrdist)};
+    }
+
+private:
+    static constexpr std::int32_t leafSize = 32;
+    static_assert(leafSize <= 32, "a leaf's points fit the bits of Node::on");
+    static constexpr std::int32_t root = 1;
+
+    struct Node {
+        Point low;
+        Point high;
+        std::int32_t firstOn = nowhere;
+        std::uint32_t on = 0;  // of a leaf: which of its points are on, by slot
+    };
+
+    // A distinct point and its first copy while it is on, nowhere before.
+    struct Item {
+        Point point;
+        std::int32_t firstCopy;
+    };
+
+    struct Search {
+        Point query;
+        std::int64_t sqrdist;
+        std::int32_t firstCopy;
+        std::int32_t slot;
+    };
+
+    void build(std::vector<std::int32_t>& ranks, std::int32_t node, std::int32_t begin, std::int32_t end) {
+        const auto at = [this, &ranks](std::int32_t s) {
+            return values_.points[static_cast<std::size_t>(ranks[static_cast<std::size_t>(s)])];
+        };
+        Node& box = nodes_[static_cast<std::size_t>(node)];
+        box.low = box.high = at(begin);
+        for (std::int32_t s = begin; s < end; ++s) {
+            const Point p = at(s);
+            box.low = {std::min(box.low.x, p.x), std::min(box.low.y, p.y)};
+            box.high = {std::max(box.high.x, p.x), std::max(box.high.y, p.y)};
+        }
+        if (end - begin <= leafSize) return;
+        const bool alongX = std::int64_t{box.high.x} - box.low.x >= std::int64_t{box.high.y} - box.low.y;
+        const std::int32_t middle = begin + (end - begin) / 2;
+        std::nth_element(ranks.begin() + begin, ranks.begin() + middle, ranks.begin() + end,
+                         [this, alongX](std::int32_t a, std::int32_t b) {
+                             const Point pa = values_.points[static_cast<std::size_t>(a)];
+                             const Point pb = values_.points[static_cast<std::size_t>(b)];
+                             return alongX ? pa.x < pb.x : pa.y < pb.y;
+                         });
+        build(ranks, 2 * node, begin, middle);
+        build(ranks, 2 * node + 1, middle, end);
+    }
+
+    // sqrdist from p to the nearest point of the node's box: no point inside
+    // is nearer, and when it is the cap every point inside is at the cap.
+    // Worked out here from sqrdist's contract (exact up to the cap, the cap
+    // beyond) rather than called, being the search's inner step; distances
+    // between points are always sqrdist's own.
+    static std::int32_t bound(Point p, const Node& node) {
+        const std::int64_t dx = std::max({std::int64_t{0}, std::int64_t{node.low.x} - p.x, std::int64_t{p.x} - node.high.x});
+        const std::int64_t dy = std::max({std::int64_t{0}, std::int64_t{node.low.y} - p.y, std::int64_t{p.y} - node.high.y});
+        if (dx > largestExactSide || dy > largestExactSide) return cap;
+        return static_cast<std::int32_t>(std::min<std::int64_t>(dx * dx + dy * dy, cap));
+    }
+
+    // Whether (distance, copy) beats the best found so far.
+    static bool beats(const Search& search, std::int64_t distance, std::int32_t copy) {
+        return distance < search.sqrdist || (distance == search.sqrdist && copy < search.firstCopy);
+    }
+
+    void scan(Search& search, const Node& leaf, std::int32_t begin) const {
+        for (std::uint32_t on = leaf.on; on != 0; on &= on - 1) {
+            const std::int32_t s = begin + std::countr_zero(on);
+            const Item& item = items_[static_cast<std::size_t>(s)];
+            const std::int32_t d = squared(search.query, item.point);
+            if (beats(search, d, item.firstCopy)) {
+                search.sqrdist = d;
+                search.firstCopy = item.firstCopy;
+                search.slot = s;
+            }
+        }
+    }
+
+    // Visits a node that holds a switched-on point.
+    void descend(Search& search, std::int32_t index, std::int32_t begin, std::int32_t end,
+                 std::int32_t nodeBound) const {
+        const Node& node = nodes_[static_cast<std::size_t>(index)];
+        if (!beats(search, nodeBound, node.firstOn)) return;
+        if (nodeBound == cap) {
+            search.sqrdist = cap;
+            search.firstCopy = node.firstOn;
+            search.slot = noone;  // looked up once the search is over
+            return;
+        }
+        if (end - begin <= leafSize) return scan(search, node, begin);
+        const std::int32_t middle = begin + (end - begin) / 2;
+        const Node& left = nodes_[static_cast<std::size_t>(2 * index)];
+        const Node& right = nodes_[static_cast<std::size_t>(2 * index + 1)];
+        if (left.firstOn == nowhere) return descend(search, 2 * index + 1, middle, end, bound(search.query, right));
+        if (right.firstOn == nowhere) return descend(search, 2 * index, begin, middle, bound(search.query, left));
+        const std::int32_t leftBound = bound(search.query, left);
+        const std::int32_t rightBound = bound(search.query, right);
+        if (leftBound <= rightBound) {
+            descend(search, 2 * index, begin, middle, leftBound);
+            descend(search, 2 * index + 1, middle, end, rightBound);
+        } else {
+            descend(search, 2 * index + 1, middle, end, rightBound);
+            descend(search, 2 * index, begin, middle, leftBound);
+        }
+    }
+
+    const Values& values_;
+    std::int32_t size_;
+    std::vector<Node> nodes_;         // by number: the root 1, the children of i 2i and 2i + 1
+    std::vector<Item> items_;         // by slot
+    std::vector<std::int32_t> slot_;  // by rank
+    std::vector<std::int32_t> rank_;  // by slot
+};
+
+// The tour as a ring of nodes in insertion order, with its first node, its
+// weight modulo 2^32 and the node of each point's first occurrence.
+class Ring {
+public:
+    Ring(std::size_t slots, std::size_t capacity, std::int32_t a, Point pointA, std::int32_t b, Point pointB)
+        : firstNode_(slots, noone) {
+        nodes_.reserve(capacity);
+        nodes_.push_back({pointA, 1, 1});
+        nodes_.push_back({pointB, 0, 0});
+        firstNode_[static_cast<std::size_t>(a)] = 0;
+        firstNode_[static_cast<std::size_t>(b)] = 1;
+        weight_ = edge(0, 1) + edge(1, 0);
+    }
+
+    // Inserts point, of slot, just before or after the first occurrence of
+    // the anchor, whichever leaves the lighter wrapped weight (before on
+    // equal ones). True when the point was not in the tour yet.
+    bool insert(std::int32_t slot, Point point, std::int32_t anchor) {
+        const std::int32_t at = firstNode_[static_cast<std::size_t>(anchor)];
+        const std::int32_t before = nodes_[static_cast<std::size_t>(at)].previous;
+        const std::int32_t after = nodes_[static_cast<std::size_t>(at)].next;
+        const auto node = static_cast<std::int32_t>(nodes_.size());
+        nodes_.push_back({point, noone, noone});
+        const std::uint32_t weightBefore = weight_ - edge(before, at) + edge(before, node) + edge(node, at);
+        const std::uint32_t weightAfter = weight_ - edge(at, after) + edge(at, node) + edge(node, after);
+        const bool isNew = firstNode_[static_cast<std::size_t>(slot)] == noone;
+        if (static_cast<std::int32_t>(weightBefore) <= static_cast<std::int32_t>(weightAfter)) {
+            link(before, node, at);
+            if (at == head_) head_ = node;
+            weight_ = weightBefore;
+            // A point already in the tour always has itself as anchor.
+            if (isNew || slot == anchor) firstNode_[static_cast<std::size_t>(slot)] = node;
+        } else {
+            link(at, node, after);
+            weight_ = weightAfter;
+            if (isNew) firstNode_[static_cast<std::size_t>(slot)] = node;
+        }
+        return isNew;
+    }
+
+    Tour points() const {
+        Tour tour;
+        tour.reserve(nodes_.size());
+        std::int32_t node = head_;
+        do {
+            tour.push_back(nodes_[static_cast<std::size_t>(node)].point);
+            node = nodes_[static_cast<std::size_t>(node)].next;
+        } while (node != head_);
+        return tour;
+    }
+
+private:
+    struct Node {
+        Point point;
+        std::int32_t next;
+        std::int32_t previous;
+    };
+
+    std::uint32_t edge(std::int32_t from, std::int32_t to) const {
+        return static_cast<std::uint32_t>(
+            squared(nodes_[static_cast<std::size_t>(from)].point, nodes_[static_cast<std::size_t>(to)].point));
+    }
+
+    void link(std::int32_t left, std::int32_t node, std::int32_t right) {
+        nodes_[static_cast<std::size_t>(left)].next = node;
+        nodes_[static_cast<std::size_t>(node)].previous = left;
+        nodes_[static_cast<std::size_t>(node)].next = right;
+        nodes_[static_cast<std::size_t>(right)].previous = node;
+    }
+
+    std::vector<Node> nodes_;              // in insertion order
+    std::vector<std::int32_t> firstNode_;  // by slot; noone while out
+    std::int32_t head_ = 0;
+    std::uint32_t weight_ = 0;
+};
+
+struct Entry {
+    std::int32_t sqrdist;
+    std::int32_t tour;     // slot of the recorded tour point
+    std::int32_t outside;  // slot of the outside point
+};
+
+// The re-queued entries: the one with the largest squared distance, the
+// newest among equal ones, stands first. A radix heap: nothing is taken from
+// it until the sorted start queue is used up, and from then on every new
+// entry is strictly nearer than the first one, so each entry only moves down
+// through at most 32 buckets, and the bucket of the first distance never
+// gains a new entry once it has been formed.
+class Requeued {
+public:
+    bool empty() const { return size_ == 0; }
+
+    void push(const Entry& entry) {
+        const std::uint32_t key = keyOf(entry);
+        buckets_[bucketOf(key)].push_back({entry, order_++});
+        ++size_;
+    }
+
+    // The first entry; the heap must not be empty.
+    const Entry& top() {
+        settle();
+        return buckets_[0].back().entry;
+    }
+
+    void pop() {
+        settle();
+        buckets_[0].pop_back();
+        --size_;
+    }
+
+private:
+    struct Item {
+        Entry entry;
+        std::uint64_t order;
+    };
+
+    // Farther entries get smaller keys.
+    static std::uint32_t keyOf(const Entry& entry) { return static_cast<std::uint32_t>(cap - entry.sqrdist); }
+
+    std::size_t bucketOf(std::uint32_t key) const {
+        return key == last_ ? 0 : static_cast<std::size_t>(32 - std::countl_zero(key ^ last_));
+    }
+
+    // Fills the first bucket with every entry of the smallest key, the
+    // newest last.
+    void settle() {
+        if (!buckets_[0].empty()) return;
+        std::size_t from = 1;
+        while (buckets_[from].empty()) ++from;
+        // Moved out, so that its room goes back and the buckets together never
+        // hold much more than the entries.
+        const std::vector<Item> moving = std::move(buckets_[from]);
+        buckets_[from].clear();
+        last_ = keyOf(std::min_element(moving.begin(), moving.end(), [](const Item& l, const Item& r) {
+                          return keyOf(l.entry) < keyOf(r.entry);
+                      })->entry);
+        for (const Item& item : moving) buckets_[bucketOf(keyOf(item.entry))].push_back(item);
+        std::sort(buckets_[0].begin(), buckets_[0].end(),
+                  [](const Item& l, const Item& r) { return l.order < r.order; });
+    }
+
+    std::array<std::vector<Item>, 33> buckets_;
+    std::uint32_t last_ = 0;
+    std::size_t size_ = 0;
+    std::uint64_t order_ = 0;
+};
+
+}  // namespace
+
+Tour fastGrow(const std::vector<Point>& points) {
+    if (points.size() < 2) return points;
+    const Values values = valuesOf(points);
+    const StartPair start = startPair(points, values);
+    const Point a = points[static_cast<std::size_t>(start.first)];
+    const Point b = points[static_cast<std::size_t>(start.second)];
+    const std::int32_t rankA = values.rankAt[static_cast<std::size_t>(start.first)];
+    const std::int32_t rankB = values.rankAt[static_cast<std::size_t>(start.second)];
+    if (rankA == rankB) return {a, b};
+
+    TourIndex index(values);
+    const std::int32_t slotA = index.slotOf(rankA);
+    const std::int32_t slotB = index.slotOf(rankB);
+
+    // The sorted start queue, each entry as two integers ordered as the
+    // entries are: (squared distance, recorded start point, outside point).
+    struct StartEntry {
+        std::uint64_t high;  // squared distance, which start point, x
+        std::uint64_t low;   // y, slot
+        bool operator<(const StartEntry& other) const {
+            return high != other.high ? high < other.high : low < other.low;
+        }
+    };
+    const bool aFirst = a < b;
+    std::vector<StartEntry> sorted;
+    sorted.reserve(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Point p = points[i];
+        if (p == a || p == b) continue;
+        const std::int32_t toA = squared(a, p);
+        const std::int32_t toB = squared(b, p);
+        const bool recordsA = toA <= toB;
+        const bool later = recordsA != aFirst;
+        sorted.push_back({std::uint64_t{static_cast<std::uint32_t>(recordsA ? toA : toB)} << 33 |
+                              std::uint64_t{later} << 32 | biased(p.x),
+                          biased(p.y) << 32 | static_cast<std::uint32_t>(index.slotOf(values.rankAt[i]))});
+    }
+    std::sort(sorted.begin(), sorted.end());
+    const auto distanceOf = [](const StartEntry& entry) { return static_cast<std::int32_t>(entry.high >> 33); };
+    const auto decode = [&](const StartEntry& entry) {
+        const bool later = (entry.high >> 32 & 1) != 0;
+        return Entry{distanceOf(entry), later != aFirst ? slotA : slotB,
+                     static_cast<std::int32_t>(entry.low & 0xffffffffu)};
+    };
+
+    index.switchOn(slotA);
+    index.switchOn(slotB);
+    Ring ring(values.points.size(), sorted.size() + 2, slotA, a, slotB, b);
+    Requeued requeued;
+    std::size_t next = 0;
+    while (next < sorted.size() || !requeued.empty()) {
+        Entry taken;
+        if (next < sorted.size()) {
+            taken = decode(sorted[next++]);
+        } else {
+            taken = requeued.top();
+            requeued.pop();
+        }
+        const TourIndex::Hit nearest = index.nearest(taken.outside, taken.tour, taken.sqrdist);
+        if (nearest.slot != taken.tour) {
+            // Re-queued where it would stand first, it would be taken next
+            // with nothing changed and go in there: it goes in now.
+            const bool standsFirst = next < sorted.size()      ? distanceOf(sorted[next]) <= nearest.sqrdist
+                                     : !requeued.empty() ? requeued.top().sqrdist <= nearest.sqrdist
+                                                         : true;
+            if (!standsFirst) {
+                requeued.push({nearest.sqrdist, nearest.slot, taken.outside});
+                continue;
+            }
+        }
+        if (ring.insert(taken.outside, index.point(taken.outside), nearest.slot)) index.switchOn(taken.outside);
+    }
+    return ring.points();
+}
+
+}  // namespace Insertion

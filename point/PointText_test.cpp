@@ -81,14 +81,17 @@ TEST(ParsePoint, StopsAtTheGivenEndOfTheLine) {
 
 TEST(ParsePoint, TakesDeepNestingAndLongLiteralsWithoutRecursion) {
     const std::size_t depth = 1'000'000;
-    const std::string nested = std::string(depth, '(') + "1,2" + std::string(depth, ')');
+    std::string nested(depth, '(');
+    nested.append("1,2").append(depth, ')');
     expectPoint(nested, {1, 2});
     expectNoParse(std::string(depth, '('));
     std::string minuses = "(";
     for (std::size_t i = 0; i < depth; ++i) minuses += "- ";
-    expectPoint(minuses + "7,0)", {7, 0});
-    expectPoint("(" + std::string(1'000'000, '9') + ",1e" + std::string(100'000, '7') + ")",
-                {-1, 0});  // 10^1000000 - 1 is -1 modulo 2^32
+    expectPoint(minuses.append("7,0)"), {7, 0});
+    // 10^1000000 - 1 is -1 modulo 2^32; 10 to any power from 32 on is 0.
+    std::string literals = "(";
+    literals.append(1'000'000, '9').append(",1e").append(100'000, '7').append(")");
+    expectPoint(literals, {-1, 0});
 }
 
 TEST(ParsePoint, ReadsPlainLinesAsTheGeneralGrammarDoes) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -214,18 +215,40 @@ public:
         items_.resize(ranks.size());
         slot_.resize(ranks.size());
         for (std::size_t s = 0; s < ranks.size(); ++s) {
-            items_[s] = {values.points[static_cast<std::size_t>(ranks[s])], nowhere};
-            slot_[static_cast<std::size_t>(ranks[s])] = static_cast<std::int32_t>(s);
+            const auto rank = static_cast<std::size_t>(ranks[s]);
+            items_[s] = {values.points[rank], values.firstCopy[rank]};
+            slot_[rank] = static_cast<std::int32_t>(s);
         }
-        rank_ = std::move(ranks);
     }
 
     std::int32_t slotOf(std::int32_t rank) const { return slot_[static_cast<std::size_t>(rank)]; }
     Point point(std::int32_t slot) const { return items_[static_cast<std::size_t>(slot)].point; }
 
+    // Starts loading the leaf that a search from the point in slot reads
+    // first: the queue's order scatters the searches over the tree, so each
+    // one would otherwise wait on memory. Always inlined: GCC takes a
+    // function of prefetches alone for one without effects and drops its calls.
+    [[gnu::always_inline]] void prefetch(std::int32_t slot) const {
+        std::int32_t node = root;
+        std::int32_t begin = 0;
+        std::int32_t end = size_;
+        while (end - begin > leafSize) {
+            const std::int32_t middle = begin + (end - begin) / 2;
+            node = 2 * node + (slot < middle ? 0 : 1);
+            (slot < middle ? end : begin) = middle;
+            // The search looks at the siblings on the way up; the upper ones
+            // are seldom out of cache.
+            if (end - begin <= cachedSpan) __builtin_prefetch(&nodes_[static_cast<std::size_t>(node ^ 1)]);
+        }
+        __builtin_prefetch(&nodes_[static_cast<std::size_t>(node)]);
+        const auto* first = reinterpret_cast<const char*>(items_.data() + begin);
+        const auto* last = reinterpret_cast<const char*>(items_.data() + end);
+        for (const char* line = first; line < last; line += 64) __builtin_prefetch(line);
+        __builtin_prefetch(last - 1);
+    }
+
     void switchOn(std::int32_t slot) {
-        const std::int32_t copy = values_.firstCopy[static_cast<std::size_t>(rank_[static_cast<std::size_t>(slot)])];
-        items_[static_cast<std::size_t>(slot)].firstCopy = copy;
+        const std::int32_t copy = items_[static_cast<std::size_t>(slot)].firstCopy;
         std::int32_t node = root;
         std::int32_t begin = 0;
         std::int32_t end = size_;
@@ -283,6 +306,7 @@ private:
     static constexpr std::int32_t leafSize = 32;
     static_assert(leafSize <= 32, "a leaf's points fit the bits of Node::on");
     static constexpr std::int32_t root = 1;
+    static constexpr std::int32_t cachedSpan = leafSize << 8;
 
     struct Node {
         Point low;
@@ -291,7 +315,8 @@ private:
         std::uint32_t on = 0;  // of a leaf: which of its points are on, by slot
     };
 
-    // A distinct point and its first copy while it is on, nowhere before.
+    // A distinct point and its first copy, kept beside the point so that
+    // switching it on reads no other memory.
     struct Item {
         Point point;
         std::int32_t firstCopy;
@@ -391,7 +416,6 @@ private:
     std::vector<Node> nodes_;         // by number: the root 1, the children of i 2i and 2i + 1
     std::vector<Item> items_;         // by slot
     std::vector<std::int32_t> slot_;  // by rank
-    std::vector<std::int32_t> rank_;  // by slot
 };
 
 // The tour as a ring of nodes in insertion order, with its first node, its
@@ -406,6 +430,22 @@ public:
         firstNode_[static_cast<std::size_t>(a)] = 0;
         firstNode_[static_cast<std::size_t>(b)] = 1;
         weight_ = edge(0, 1) + edge(1, 0);
+    }
+
+    // Three steps, each a few takes before the next, that start loading what
+    // inserting next to the anchor reads, one link of the chain at a time.
+    // Always inlined: GCC takes a function of loads and prefetches alone for
+    // one without effects and drops its calls.
+    [[gnu::always_inline]] void prefetchFirst(std::int32_t anchor) const {
+        __builtin_prefetch(&firstNode_[static_cast<std::size_t>(anchor)]);
+    }
+    [[gnu::always_inline]] void prefetchNode(std::int32_t anchor) const {
+        __builtin_prefetch(&nodes_[static_cast<std::size_t>(firstNode_[static_cast<std::size_t>(anchor)])]);
+    }
+    [[gnu::always_inline]] void prefetchSides(std::int32_t anchor) const {
+        const Node& at = nodes_[static_cast<std::size_t>(firstNode_[static_cast<std::size_t>(anchor)])];
+        __builtin_prefetch(&nodes_[static_cast<std::size_t>(at.previous)]);
+        __builtin_prefetch(&nodes_[static_cast<std::size_t>(at.next)]);
     }
 
     // Inserts point, of slot, just before or after the first occurrence of
@@ -488,14 +528,21 @@ public:
 
     void push(const Entry& entry) {
         const std::uint32_t key = keyOf(entry);
-        buckets_[bucketOf(key)].push_back({entry, order_++});
+        buckets_[bucketOf(key)].push_back(entry);
         ++size_;
     }
 
     // The first entry; the heap must not be empty.
     const Entry& top() {
         settle();
-        return buckets_[0].back().entry;
+        return buckets_[0].back();
+    }
+
+    // The entry that stands ahead places after the first, when already known:
+    // null when it is not.
+    const Entry* ahead(std::size_t places) const {
+        const std::vector<Entry>& first = buckets_[0];
+        return places < first.size() ? &first[first.size() - 1 - places] : nullptr;
     }
 
     void pop() {
@@ -504,12 +551,26 @@ public:
         --size_;
     }
 
-private:
-    struct Item {
-        Entry entry;
-        std::uint64_t order;
-    };
+    // Fills the first bucket with every entry of the smallest key, the
+    // newest last, unless it holds some already; true when it had to. The
+    // heap must not be empty. Every bucket stays in push order: the entries
+    // moved are in order and go to buckets that were empty.
+    bool settle() {
+        if (!buckets_[0].empty()) return false;
+        std::size_t from = 1;
+        while (buckets_[from].empty()) ++from;
+        // Moved out, so that its room goes back and the buckets together never
+        // hold much more than the entries.
+        const std::vector<Entry> moving = std::move(buckets_[from]);
+        buckets_[from].clear();
+        last_ = keyOf(*std::min_element(moving.begin(), moving.end(), [](const Entry& l, const Entry& r) {
+            return keyOf(l) < keyOf(r);
+        }));
+        for (const Entry& entry : moving) buckets_[bucketOf(keyOf(entry))].push_back(entry);
+        return true;
+    }
 
+private:
     // Farther entries get smaller keys.
     static std::uint32_t keyOf(const Entry& entry) { return static_cast<std::uint32_t>(cap - entry.sqrdist); }
 
@@ -517,28 +578,9 @@ private:
         return key == last_ ? 0 : static_cast<std::size_t>(32 - std::countl_zero(key ^ last_));
     }
 
-    // Fills the first bucket with every entry of the smallest key, the
-    // newest last.
-    void settle() {
-        if (!buckets_[0].empty()) return;
-        std::size_t from = 1;
-        while (buckets_[from].empty()) ++from;
-        // Moved out, so that its room goes back and the buckets together never
-        // hold much more than the entries.
-        const std::vector<Item> moving = std::move(buckets_[from]);
-        buckets_[from].clear();
-        last_ = keyOf(std::min_element(moving.begin(), moving.end(), [](const Item& l, const Item& r) {
-                          return keyOf(l.entry) < keyOf(r.entry);
-                      })->entry);
-        for (const Item& item : moving) buckets_[bucketOf(keyOf(item.entry))].push_back(item);
-        std::sort(buckets_[0].begin(), buckets_[0].end(),
-                  [](const Item& l, const Item& r) { return l.order < r.order; });
-    }
-
-    std::array<std::vector<Item>, 33> buckets_;
+    std::array<std::vector<Entry>, 33> buckets_;
     std::uint32_t last_ = 0;
     std::size_t size_ = 0;
-    std::uint64_t order_ = 0;
 };
 
 }  // namespace
@@ -592,8 +634,34 @@ Tour fastGrow(const std::vector<Point>& points) {
     index.switchOn(slotB);
     Ring ring(values.points.size(), sorted.size() + 2, slotA, a, slotB, b);
     Requeued requeued;
+    // How many takes ahead a search's memory is asked for.
+    constexpr std::size_t lookahead = 8;
     std::size_t next = 0;
+    // The entry places after the first in the queue, when already known.
+    const auto upcoming = [&](std::size_t places) -> std::optional<Entry> {
+        if (next < sorted.size()) {
+            if (next + places < sorted.size()) return decode(sorted[next + places]);
+            return std::nullopt;
+        }
+        if (const Entry* later = requeued.ahead(places)) return *later;
+        return std::nullopt;
+    };
+    // The queue's order scatters the takes over memory: each take asks for
+    // what later ones read, the tree's leaf and the tour's links, so that
+    // they do not wait on memory one after the other.
+    const auto askEarly = [&](const Entry& entry) {
+        index.prefetch(entry.outside);
+        ring.prefetchFirst(entry.tour);
+    };
     while (next < sorted.size() || !requeued.empty()) {
+        if (next >= sorted.size() && requeued.settle()) {
+            // A new run of the heap: no earlier take asked for its first ones.
+            for (std::size_t places = 1; places < lookahead; ++places) {
+                if (const auto later = upcoming(places)) askEarly(*later);
+            }
+        }
+        if (const auto later = upcoming(lookahead)) askEarly(*later);
+        if (const auto later = upcoming(lookahead / 2)) ring.prefetchNode(later->tour);
         Entry taken;
         if (next < sorted.size()) {
             taken = decode(sorted[next++]);
@@ -601,6 +669,7 @@ Tour fastGrow(const std::vector<Point>& points) {
             taken = requeued.top();
             requeued.pop();
         }
+        ring.prefetchSides(taken.tour);
         const TourIndex::Hit nearest = index.nearest(taken.outside, taken.tour, taken.sqrdist);
         if (nearest.slot != taken.tour) {
             // Re-queued where it would stand first, it would be taken next

@@ -247,7 +247,16 @@ public:
         __builtin_prefetch(last - 1);
     }
 
+    // How many points have been switched on: a mark of the set at one time.
+    std::int32_t seen() const { return static_cast<std::int32_t>(arrivals_.size()); }
+
+    [[gnu::always_inline]] void prefetchPoint(std::int32_t slot) const {
+        __builtin_prefetch(&items_[static_cast<std::size_t>(slot)]);
+    }
+
     void switchOn(std::int32_t slot) {
+        const std::int32_t arrival = seen();
+        arrivals_.push_back({point(slot), slot});
         const std::int32_t copy = items_[static_cast<std::size_t>(slot)].firstCopy;
         std::int32_t node = root;
         std::int32_t begin = 0;
@@ -255,8 +264,9 @@ public:
         while (true) {
             Node& box = nodes_[static_cast<std::size_t>(node)];
             box.firstOn = std::min(box.firstOn, copy);
+            box.lastOn = arrival;
             if (end - begin <= leafSize) {
-                box.on |= std::uint32_t{1} << (slot - begin);
+                box.on |= std::uint64_t{1} << (slot - begin);
                 return;
             }
             const std::int32_t middle = begin + (end - begin) / 2;
@@ -265,14 +275,33 @@ public:
         }
     }
 
-    // The nearest switched-on point of the point in slot, given a
-    // switched-on point known to lie at known from it: nothing farther need
-    // be looked at. The search starts in the point's own leaf, where the
-    // answer mostly lies, and then tries the sibling of each node on the way
-    // up to the root.
-    Hit nearest(std::int32_t slot, std::int32_t knownSlot, std::int32_t known) const {
+    // The nearest switched-on point of the point in slot, given the nearest
+    // one, at known from it, when seen points were on. The set only grows, so
+    // the answer is the better of that one and the nearest of those switched
+    // on since: while the tour grows slowly these are few, and looking at
+    // them alone is much cheaper than a search of the tree.
+    Hit nearestSince(std::int32_t slot, std::int32_t knownSlot, std::int32_t known, std::int32_t seenThen) const {
+        if (searchesTree(seenThen)) return nearest(slot, knownSlot, known, seenThen);
         const Point p = point(slot);
-        Search search{p, known, items_[static_cast<std::size_t>(knownSlot)].firstCopy, knownSlot};
+        Hit best{knownSlot, known};
+        for (auto a = arrivals_.begin() + seenThen; a != arrivals_.end(); ++a) {
+            const std::int32_t d = squared(p, a->point);
+            if (d < best.sqrdist || (d == best.sqrdist && copyOf(a->slot) < copyOf(best.slot))) best = {a->slot, d};
+        }
+        return best;
+    }
+
+    // Whether nearestSince of a point whose nearest was found when seenThen
+    // points were on would look at the tree now.
+    bool searchesTree(std::int32_t seenThen) const { return seen() - seenThen > fewArrivals; }
+
+    // The same by a search of the tree, which need not look at a subtree
+    // whose points were all on when seenThen were. The search starts in the
+    // point's own leaf, where the answer mostly lies, and then tries the
+    // sibling of each node on the way up to the root.
+    Hit nearest(std::int32_t slot, std::int32_t knownSlot, std::int32_t known, std::int32_t seenThen) const {
+        const Point p = point(slot);
+        Search search{p, known, copyOf(knownSlot), knownSlot, seenThen};
         struct Range {
             std::int32_t node;
             std::int32_t begin;
@@ -291,11 +320,12 @@ public:
                 at = {2 * at.node + 1, middle, at.end};
             }
         }
-        scan(search, nodes_[static_cast<std::size_t>(at.node)], at.begin);
+        const Node& leaf = nodes_[static_cast<std::size_t>(at.node)];
+        if (fresh(search, leaf)) scan(search, leaf, at.begin);
         while (depth > 0) {
             const Range sibling = siblings[--depth];
             const Node& node = nodes_[static_cast<std::size_t>(sibling.node)];
-            if (node.firstOn == nowhere) continue;
+            if (!fresh(search, node)) continue;
             descend(search, sibling.node, sibling.begin, sibling.end, bound(p, node));
         }
         if (search.slot == noone) search.slot = slotOf(values_.rankAt[static_cast<std::size_t>(search.firstCopy)]);
@@ -303,16 +333,20 @@ public:
     }
 
 private:
-    static constexpr std::int32_t leafSize = 32;
-    static_assert(leafSize <= 32, "a leaf's points fit the bits of Node::on");
+    static constexpr std::int32_t leafSize = 64;
+    static_assert(leafSize <= 64, "a leaf's points fit the bits of Node::on");
     static constexpr std::int32_t root = 1;
     static constexpr std::int32_t cachedSpan = leafSize << 8;
+    // Up to how many points switched on since a search nearestSince looks
+    // at one by one rather than searching the tree.
+    static constexpr std::int32_t fewArrivals = 64;
 
     struct Node {
         Point low;
         Point high;
         std::int32_t firstOn = nowhere;
-        std::uint32_t on = 0;  // of a leaf: which of its points are on, by slot
+        std::int32_t lastOn = -1;  // the arrival number of the latest one on below
+        std::uint64_t on = 0;  // of a leaf: which of its points are on, by slot
     };
 
     // A distinct point and its first copy, kept beside the point so that
@@ -322,12 +356,25 @@ private:
         std::int32_t firstCopy;
     };
 
+    // A switched-on point, in the order they were switched on.
+    struct Arrival {
+        Point point;
+        std::int32_t slot;
+    };
+
+    std::int32_t copyOf(std::int32_t slot) const { return items_[static_cast<std::size_t>(slot)].firstCopy; }
+
     struct Search {
         Point query;
         std::int64_t sqrdist;
         std::int32_t firstCopy;
         std::int32_t slot;
+        std::int32_t seenThen;
     };
+
+    // Whether a node holds a point switched on since the search's known
+    // nearest was found; none of the others can beat it.
+    static bool fresh(const Search& search, const Node& node) { return node.lastOn >= search.seenThen; }
 
     void build(std::vector<std::int32_t>& ranks, std::int32_t node, std::int32_t begin, std::int32_t end) {
         const auto at = [this, &ranks](std::int32_t s) {
@@ -371,7 +418,7 @@ private:
     }
 
     void scan(Search& search, const Node& leaf, std::int32_t begin) const {
-        for (std::uint32_t on = leaf.on; on != 0; on &= on - 1) {
+        for (std::uint64_t on = leaf.on; on != 0; on &= on - 1) {
             const std::int32_t s = begin + std::countr_zero(on);
             const Item& item = items_[static_cast<std::size_t>(s)];
             const std::int32_t d = squared(search.query, item.point);
@@ -398,8 +445,11 @@ private:
         const std::int32_t middle = begin + (end - begin) / 2;
         const Node& left = nodes_[static_cast<std::size_t>(2 * index)];
         const Node& right = nodes_[static_cast<std::size_t>(2 * index + 1)];
-        if (left.firstOn == nowhere) return descend(search, 2 * index + 1, middle, end, bound(search.query, right));
-        if (right.firstOn == nowhere) return descend(search, 2 * index, begin, middle, bound(search.query, left));
+        const bool leftFresh = fresh(search, left);
+        const bool rightFresh = fresh(search, right);
+        if (!leftFresh && !rightFresh) return;
+        if (!leftFresh) return descend(search, 2 * index + 1, middle, end, bound(search.query, right));
+        if (!rightFresh) return descend(search, 2 * index, begin, middle, bound(search.query, left));
         const std::int32_t leftBound = bound(search.query, left);
         const std::int32_t rightBound = bound(search.query, right);
         if (leftBound <= rightBound) {
@@ -415,6 +465,7 @@ private:
     std::int32_t size_;
     std::vector<Node> nodes_;         // by number: the root 1, the children of i 2i and 2i + 1
     std::vector<Item> items_;         // by slot
+    std::vector<Arrival> arrivals_;
     std::vector<std::int32_t> slot_;  // by rank
 };
 
@@ -514,6 +565,7 @@ struct Entry {
     std::int32_t sqrdist;
     std::int32_t tour;     // slot of the recorded tour point
     std::int32_t outside;  // slot of the outside point
+    std::int32_t seen;     // TourIndex::seen() when it was recorded
 };
 
 // The re-queued entries: the one with the largest squared distance, the
@@ -627,7 +679,7 @@ Tour fastGrow(const std::vector<Point>& points) {
     const auto decode = [&](const StartEntry& entry) {
         const bool later = (entry.high >> 32 & 1) != 0;
         return Entry{distanceOf(entry), later != aFirst ? slotA : slotB,
-                     static_cast<std::int32_t>(entry.low & 0xffffffffu)};
+                     static_cast<std::int32_t>(entry.low & 0xffffffffu), 0};
     };
 
     index.switchOn(slotA);
@@ -650,7 +702,11 @@ Tour fastGrow(const std::vector<Point>& points) {
     // what later ones read, the tree's leaf and the tour's links, so that
     // they do not wait on memory one after the other.
     const auto askEarly = [&](const Entry& entry) {
-        index.prefetch(entry.outside);
+        if (index.searchesTree(entry.seen)) {
+            index.prefetch(entry.outside);
+        } else {
+            index.prefetchPoint(entry.outside);
+        }
         ring.prefetchFirst(entry.tour);
     };
     while (next < sorted.size() || !requeued.empty()) {
@@ -670,7 +726,7 @@ Tour fastGrow(const std::vector<Point>& points) {
             requeued.pop();
         }
         ring.prefetchSides(taken.tour);
-        const TourIndex::Hit nearest = index.nearest(taken.outside, taken.tour, taken.sqrdist);
+        const TourIndex::Hit nearest = index.nearestSince(taken.outside, taken.tour, taken.sqrdist, taken.seen);
         if (nearest.slot != taken.tour) {
             // Re-queued where it would stand first, it would be taken next
             // with nothing changed and go in there: it goes in now.
@@ -678,7 +734,7 @@ Tour fastGrow(const std::vector<Point>& points) {
                                      : !requeued.empty() ? requeued.top().sqrdist <= nearest.sqrdist
                                                          : true;
             if (!standsFirst) {
-                requeued.push({nearest.sqrdist, nearest.slot, taken.outside});
+                requeued.push({nearest.sqrdist, nearest.slot, taken.outside, index.seen()});
                 continue;
             }
         }

@@ -185,9 +185,11 @@ INSTANTIATE_TEST_SUITE_P(Families, FastGrowAgainstPlain, testing::ValuesIn(famil
                          [](const testing::TestParamInfo<Family>& info) { return info.param.name; });
 
 TEST(FastGrow, SameTourOnLargerInputs) {
-    // Long re-queue chains and deep trees; the plain road is cubic here.
+    // Long re-queue chains and deep trees; the plain road is cubic here. Only
+    // inputs this large see more than a few dozen points go in between two
+    // searches of one point, so only they reach the tree search at all.
     for (const Family& family : families) {
-        for (std::uint64_t seed = 1; seed <= 2; ++seed) {
+        for (std::uint64_t seed = 1; seed <= 10; ++seed) {
             Random random(seed);
             Points points;
             while (points.size() < 400) {

@@ -187,13 +187,17 @@ StartPair startPair(const std::vector<Point>& input, const Values& values) {
 }
 
 // The nearest switched-on point of a query: smallest squared distance,
-// earliest first copy on a tie. A k-d tree over the distinct points, split
-// at the middle so that a node's children and range follow from its number;
-// each node knows its box and the earliest first copy switched on below it,
-// so empty subtrees are skipped and a box lying wholly at the cap, where all
-// its points tie, answers at once. Points are named by their slot, their
-// place in the tree's order, so that the points of a leaf and their data
-// share cache lines.
+// earliest first copy on a tie. A k-d tree over the distinct points with a
+// power of two of leaves: node v at depth d (the root 1 at depth 0, the
+// children of v are 2v and 2v + 1) holds the slots from (v - 2^d) m / 2^d up
+// to (v - 2^d + 1) m / 2^d, both rounded down, for m points, so that a
+// slot's leaf and a node's range follow from arithmetic alone. Each node
+// knows its box and the earliest first copy switched on below it, so empty
+// subtrees are skipped and a box lying wholly at the cap, where all its
+// points tie, answers at once; each inner node knows the facing sides of its
+// children along its split, which rule out most siblings on the way up
+// without reading them. Points are named by their slot, their place in the
+// tree's order, so that the points of a leaf and their data share cache lines.
 class TourIndex {
 public:
     struct Hit {
@@ -202,16 +206,13 @@ public:
     };
 
     explicit TourIndex(const Values& values) : values_(values), size_(static_cast<std::int32_t>(values.points.size())) {
-        std::int32_t span = size_;
-        std::size_t nodes = 2;
-        while (span > leafSize) {
-            span = span - span / 2;
-            nodes *= 2;
-        }
-        nodes_.resize(nodes);
+        while ((std::int64_t{leafSize} << levels_) < size_) ++levels_;
+        leaves_ = std::int32_t{1} << levels_;
+        nodes_.resize(2 * static_cast<std::size_t>(leaves_));
+        splits_.resize(static_cast<std::size_t>(leaves_));
         std::vector<std::int32_t> ranks(values.points.size());
         for (std::int32_t i = 0; i < size_; ++i) ranks[static_cast<std::size_t>(i)] = i;
-        build(ranks, root, 0, size_);
+        build(ranks, root, 0);
         items_.resize(ranks.size());
         slot_.resize(ranks.size());
         for (std::size_t s = 0; s < ranks.size(); ++s) {
@@ -229,20 +230,10 @@ public:
     // one would otherwise wait on memory. Always inlined: GCC takes a
     // function of prefetches alone for one without effects and drops its calls.
     [[gnu::always_inline]] void prefetch(std::int32_t slot) const {
-        std::int32_t node = root;
-        std::int32_t begin = 0;
-        std::int32_t end = size_;
-        while (end - begin > leafSize) {
-            const std::int32_t middle = begin + (end - begin) / 2;
-            node = 2 * node + (slot < middle ? 0 : 1);
-            (slot < middle ? end : begin) = middle;
-            // The search looks at the siblings on the way up; the upper ones
-            // are seldom out of cache.
-            if (end - begin <= cachedSpan) __builtin_prefetch(&nodes_[static_cast<std::size_t>(node ^ 1)]);
-        }
-        __builtin_prefetch(&nodes_[static_cast<std::size_t>(node)]);
-        const auto* first = reinterpret_cast<const char*>(items_.data() + begin);
-        const auto* last = reinterpret_cast<const char*>(items_.data() + end);
+        const std::int32_t leaf = leafOf(slot);
+        __builtin_prefetch(&nodes_[static_cast<std::size_t>(leaf)]);
+        const auto* first = reinterpret_cast<const char*>(items_.data() + begin(leaf, levels_));
+        const auto* last = reinterpret_cast<const char*>(items_.data() + begin(leaf + 1, levels_));
         for (const char* line = first; line < last; line += 64) __builtin_prefetch(line);
         __builtin_prefetch(last - 1);
     }
@@ -258,20 +249,12 @@ public:
         const std::int32_t arrival = seen();
         arrivals_.push_back({point(slot), slot});
         const std::int32_t copy = items_[static_cast<std::size_t>(slot)].firstCopy;
-        std::int32_t node = root;
-        std::int32_t begin = 0;
-        std::int32_t end = size_;
-        while (true) {
+        const std::int32_t leaf = leafOf(slot);
+        nodes_[static_cast<std::size_t>(leaf)].on |= std::uint64_t{1} << (slot - begin(leaf, levels_));
+        for (std::int32_t node = leaf; node >= root; node /= 2) {
             Node& box = nodes_[static_cast<std::size_t>(node)];
             box.firstOn = std::min(box.firstOn, copy);
             box.lastOn = arrival;
-            if (end - begin <= leafSize) {
-                box.on |= std::uint64_t{1} << (slot - begin);
-                return;
-            }
-            const std::int32_t middle = begin + (end - begin) / 2;
-            node = 2 * node + (slot < middle ? 0 : 1);
-            (slot < middle ? end : begin) = middle;
         }
     }
 
@@ -298,35 +281,20 @@ public:
     // The same by a search of the tree, which need not look at a subtree
     // whose points were all on when seenThen were. The search starts in the
     // point's own leaf, where the answer mostly lies, and then tries the
-    // sibling of each node on the way up to the root.
+    // sibling of each node on the way up to the root, unless the distance to
+    // the sibling's side of the split alone shows that it holds nothing nearer.
     Hit nearest(std::int32_t slot, std::int32_t knownSlot, std::int32_t known, std::int32_t seenThen) const {
         const Point p = point(slot);
         Search search{p, known, copyOf(knownSlot), knownSlot, seenThen};
-        struct Range {
-            std::int32_t node;
-            std::int32_t begin;
-            std::int32_t end;
-        };
-        Range siblings[64];
-        std::size_t depth = 0;
-        Range at{root, 0, size_};
-        while (at.end - at.begin > leafSize) {
-            const std::int32_t middle = at.begin + (at.end - at.begin) / 2;
-            if (slot < middle) {
-                siblings[depth++] = {2 * at.node + 1, middle, at.end};
-                at = {2 * at.node, at.begin, middle};
-            } else {
-                siblings[depth++] = {2 * at.node, at.begin, middle};
-                at = {2 * at.node + 1, middle, at.end};
-            }
-        }
-        const Node& leaf = nodes_[static_cast<std::size_t>(at.node)];
-        if (fresh(search, leaf)) scan(search, leaf, at.begin);
-        while (depth > 0) {
-            const Range sibling = siblings[--depth];
-            const Node& node = nodes_[static_cast<std::size_t>(sibling.node)];
-            if (!fresh(search, node)) continue;
-            descend(search, sibling.node, sibling.begin, sibling.end, bound(p, node));
+        const std::int32_t leaf = leafOf(slot);
+        const Node& own = nodes_[static_cast<std::size_t>(leaf)];
+        if (fresh(search, own)) scan(search, own, begin(leaf, levels_));
+        for (std::int32_t node = leaf; node > root; node /= 2) {
+            const Split& split = splits_[static_cast<std::size_t>(node / 2)];
+            const std::int64_t q = split.alongX ? p.x : p.y;
+            if (sideBound((node & 1) != 0 ? q - split.leftHigh : split.rightLow - q) > search.sqrdist) continue;
+            const Node& sibling = nodes_[static_cast<std::size_t>(node ^ 1)];
+            if (fresh(search, sibling)) descend(search, node ^ 1, bound(p, sibling));
         }
         if (search.slot == noone) search.slot = slotOf(values_.rankAt[static_cast<std::size_t>(search.firstCopy)]);
         return {search.slot, static_cast<std::int32_t>(search.sqrdist)};
@@ -336,7 +304,6 @@ private:
     static constexpr std::int32_t leafSize = 64;
     static_assert(leafSize <= 64, "a leaf's points fit the bits of Node::on");
     static constexpr std::int32_t root = 1;
-    static constexpr std::int32_t cachedSpan = leafSize << 8;
     // Up to how many points switched on since a search nearestSince looks
     // at one by one rather than searching the tree.
     static constexpr std::int32_t fewArrivals = 64;
@@ -347,6 +314,13 @@ private:
         std::int32_t firstOn = nowhere;
         std::int32_t lastOn = -1;  // the arrival number of the latest one on below
         std::uint64_t on = 0;  // of a leaf: which of its points are on, by slot
+    };
+
+    // An inner node's split: its children's facing sides along its axis.
+    struct Split {
+        std::int32_t leftHigh;  // the left child's largest coordinate
+        std::int32_t rightLow;  // the right child's smallest
+        bool alongX;
     };
 
     // A distinct point and its first copy, kept beside the point so that
@@ -372,32 +346,56 @@ private:
         std::int32_t seenThen;
     };
 
+    // The first slot of node v, which lies at the given depth.
+    std::int32_t begin(std::int32_t v, int depth) const {
+        return static_cast<std::int32_t>((std::int64_t{v - (std::int32_t{1} << depth)} * size_) >> depth);
+    }
+
+    // The leaf of slot s: leaf j begins at j m / leaves rounded down, so
+    // it is the last j with j m < (s + 1) leaves.
+    std::int32_t leafOf(std::int32_t s) const {
+        return leaves_ + static_cast<std::int32_t>(((std::int64_t{s} + 1) * leaves_ - 1) / size_);
+    }
+
     // Whether a node holds a point switched on since the search's known
     // nearest was found; none of the others can beat it.
     static bool fresh(const Search& search, const Node& node) { return node.lastOn >= search.seenThen; }
 
-    void build(std::vector<std::int32_t>& ranks, std::int32_t node, std::int32_t begin, std::int32_t end) {
+    void build(std::vector<std::int32_t>& ranks, std::int32_t node, int depth) {
+        const std::int32_t first = begin(node, depth);
+        const std::int32_t last = begin(node + 1, depth);
         const auto at = [this, &ranks](std::int32_t s) {
             return values_.points[static_cast<std::size_t>(ranks[static_cast<std::size_t>(s)])];
         };
         Node& box = nodes_[static_cast<std::size_t>(node)];
-        box.low = box.high = at(begin);
-        for (std::int32_t s = begin; s < end; ++s) {
+        box.low = box.high = at(first);
+        for (std::int32_t s = first; s < last; ++s) {
             const Point p = at(s);
             box.low = {std::min(box.low.x, p.x), std::min(box.low.y, p.y)};
             box.high = {std::max(box.high.x, p.x), std::max(box.high.y, p.y)};
         }
-        if (end - begin <= leafSize) return;
+        if (depth == levels_) return;
         const bool alongX = std::int64_t{box.high.x} - box.low.x >= std::int64_t{box.high.y} - box.low.y;
-        const std::int32_t middle = begin + (end - begin) / 2;
-        std::nth_element(ranks.begin() + begin, ranks.begin() + middle, ranks.begin() + end,
+        const std::int32_t middle = begin(2 * node + 1, depth + 1);
+        std::nth_element(ranks.begin() + first, ranks.begin() + middle, ranks.begin() + last,
                          [this, alongX](std::int32_t a, std::int32_t b) {
                              const Point pa = values_.points[static_cast<std::size_t>(a)];
                              const Point pb = values_.points[static_cast<std::size_t>(b)];
                              return alongX ? pa.x < pb.x : pa.y < pb.y;
                          });
-        build(ranks, 2 * node, begin, middle);
-        build(ranks, 2 * node + 1, middle, end);
+        build(ranks, 2 * node, depth + 1);
+        build(ranks, 2 * node + 1, depth + 1);
+        const Node& left = nodes_[static_cast<std::size_t>(2 * node)];
+        const Node& right = nodes_[static_cast<std::size_t>(2 * node + 1)];
+        splits_[static_cast<std::size_t>(node)] = {alongX ? left.high.x : left.high.y,
+                                                   alongX ? right.low.x : right.low.y, alongX};
+    }
+
+    // The least sqrdist across a gap of at least this much along one axis:
+    // never more than bound() of the box beyond it.
+    static std::int32_t sideBound(std::int64_t gap) {
+        if (gap > largestExactSide) return cap;
+        return static_cast<std::int32_t>(gap * gap);
     }
 
     // sqrdist from p to the nearest point of the node's box: no point inside
@@ -417,9 +415,9 @@ private:
         return distance < search.sqrdist || (distance == search.sqrdist && copy < search.firstCopy);
     }
 
-    void scan(Search& search, const Node& leaf, std::int32_t begin) const {
+    void scan(Search& search, const Node& leaf, std::int32_t first) const {
         for (std::uint64_t on = leaf.on; on != 0; on &= on - 1) {
-            const std::int32_t s = begin + std::countr_zero(on);
+            const std::int32_t s = first + std::countr_zero(on);
             const Item& item = items_[static_cast<std::size_t>(s)];
             const std::int32_t d = squared(search.query, item.point);
             if (beats(search, d, item.firstCopy)) {
@@ -431,8 +429,7 @@ private:
     }
 
     // Visits a node that holds a switched-on point.
-    void descend(Search& search, std::int32_t index, std::int32_t begin, std::int32_t end,
-                 std::int32_t nodeBound) const {
+    void descend(Search& search, std::int32_t index, std::int32_t nodeBound) const {
         const Node& node = nodes_[static_cast<std::size_t>(index)];
         if (!beats(search, nodeBound, node.firstOn)) return;
         if (nodeBound == cap) {
@@ -441,29 +438,31 @@ private:
             search.slot = noone;  // looked up once the search is over
             return;
         }
-        if (end - begin <= leafSize) return scan(search, node, begin);
-        const std::int32_t middle = begin + (end - begin) / 2;
+        if (index >= leaves_) return scan(search, node, begin(index, levels_));
         const Node& left = nodes_[static_cast<std::size_t>(2 * index)];
         const Node& right = nodes_[static_cast<std::size_t>(2 * index + 1)];
         const bool leftFresh = fresh(search, left);
         const bool rightFresh = fresh(search, right);
         if (!leftFresh && !rightFresh) return;
-        if (!leftFresh) return descend(search, 2 * index + 1, middle, end, bound(search.query, right));
-        if (!rightFresh) return descend(search, 2 * index, begin, middle, bound(search.query, left));
+        if (!leftFresh) return descend(search, 2 * index + 1, bound(search.query, right));
+        if (!rightFresh) return descend(search, 2 * index, bound(search.query, left));
         const std::int32_t leftBound = bound(search.query, left);
         const std::int32_t rightBound = bound(search.query, right);
         if (leftBound <= rightBound) {
-            descend(search, 2 * index, begin, middle, leftBound);
-            descend(search, 2 * index + 1, middle, end, rightBound);
+            descend(search, 2 * index, leftBound);
+            descend(search, 2 * index + 1, rightBound);
         } else {
-            descend(search, 2 * index + 1, middle, end, rightBound);
-            descend(search, 2 * index, begin, middle, leftBound);
+            descend(search, 2 * index + 1, rightBound);
+            descend(search, 2 * index, leftBound);
         }
     }
 
     const Values& values_;
     std::int32_t size_;
-    std::vector<Node> nodes_;         // by number: the root 1, the children of i 2i and 2i + 1
+    int levels_ = 0;  // the depth of the leaves
+    std::int32_t leaves_ = 1;
+    std::vector<Node> nodes_;         // by number
+    std::vector<Split> splits_;       // by number, for inner nodes
     std::vector<Item> items_;         // by slot
     std::vector<Arrival> arrivals_;
     std::vector<std::int32_t> slot_;  // by rank
@@ -576,11 +575,12 @@ struct Entry {
 // gains a new entry once it has been formed.
 class Requeued {
 public:
+    Requeued() { least_.fill(noKey); }
+
     bool empty() const { return size_ == 0; }
 
     void push(const Entry& entry) {
-        const std::uint32_t key = keyOf(entry);
-        buckets_[bucketOf(key)].push_back(entry);
+        put(entry);
         ++size_;
     }
 
@@ -611,14 +611,13 @@ public:
         if (!buckets_[0].empty()) return false;
         std::size_t from = 1;
         while (buckets_[from].empty()) ++from;
-        // Moved out, so that its room goes back and the buckets together never
-        // hold much more than the entries.
-        const std::vector<Entry> moving = std::move(buckets_[from]);
-        buckets_[from].clear();
-        last_ = keyOf(*std::min_element(moving.begin(), moving.end(), [](const Entry& l, const Entry& r) {
-            return keyOf(l) < keyOf(r);
-        }));
-        for (const Entry& entry : moving) buckets_[bucketOf(keyOf(entry))].push_back(entry);
+        // Swapped with an empty one rather than moved out, so that the
+        // buckets' room is used again instead of allocated anew each time.
+        std::swap(buckets_[from], moving_);
+        last_ = least_[from];
+        least_[from] = noKey;
+        for (const Entry& entry : moving_) put(entry);
+        moving_.clear();
         return true;
     }
 
@@ -626,11 +625,20 @@ private:
     // Farther entries get smaller keys.
     static std::uint32_t keyOf(const Entry& entry) { return static_cast<std::uint32_t>(cap - entry.sqrdist); }
 
-    std::size_t bucketOf(std::uint32_t key) const {
-        return key == last_ ? 0 : static_cast<std::size_t>(32 - std::countl_zero(key ^ last_));
+    void put(const Entry& entry) {
+        const std::uint32_t key = keyOf(entry);
+        const std::size_t bucket = key == last_ ? 0 : static_cast<std::size_t>(32 - std::countl_zero(key ^ last_));
+        buckets_[bucket].push_back(entry);
+        least_[bucket] = std::min(least_[bucket], key);
     }
 
+    static constexpr std::uint32_t noKey = std::numeric_limits<std::uint32_t>::max();
+
     std::array<std::vector<Entry>, 33> buckets_;
+    // The smallest key in each bucket, kept as entries come in, so that
+    // settling needs one pass over the entries it moves.
+    std::array<std::uint32_t, 33> least_;
+    std::vector<Entry> moving_;  // empty between settles
     std::uint32_t last_ = 0;
     std::size_t size_ = 0;
 };

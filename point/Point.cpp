@@ -23,16 +23,6 @@ double sqrdist(Point p, Point q) {
     return sx + sy;
 }
 
-std::int32_t sqrdist(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
-    constexpr std::uint64_t cap = 2147483647;
-    // Past 46340 in either axis the square alone exceeds the cap.
-    constexpr std::uint64_t largestExactSide = 46340;
-    const std::uint64_t dx = static_cast<std::uint64_t>(std::llabs(std::int64_t{x1} - x2));
-    const std::uint64_t dy = static_cast<std::uint64_t>(std::llabs(std::int64_t{y1} - y2));
-    if (dx > largestExactSide || dy > largestExactSide) return static_cast<std::int32_t>(cap);
-    return static_cast<std::int32_t>(std::min(dx * dx + dy * dy, cap));
-}
-
 double dist(Point p, Point q) {
     return extended::sqrt(sqrdist(p, q));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,8 +14,19 @@ double sqrdist(Point p, Point q);
 
 // Squared distance of (x1, y1) and (x2, y2) as a signed 32-bit integer: exact
 // up to 2^31 - 1, and 2^31 - 1 for every pair farther apart (it saturates, so
-// comparisons stay monotone).
-std::int32_t sqrdist(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+// comparisons stay monotone). Inline and free of branches, being the inner
+// step of every nearest-point search: a difference past 46340 is taken as
+// 46341, whose square alone already passes the cap.
+inline std::int32_t sqrdist(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    constexpr std::uint64_t cap = 2147483647;
+    constexpr std::uint64_t pastExact = 46341;
+    static_assert((pastExact - 1) * (pastExact - 1) <= cap && pastExact * pastExact > cap);
+    const std::int64_t ex = std::int64_t{x1} - x2;
+    const std::int64_t ey = std::int64_t{y1} - y2;
+    const std::uint64_t dx = std::min<std::uint64_t>(static_cast<std::uint64_t>(ex < 0 ? -ex : ex), pastExact);
+    const std::uint64_t dy = std::min<std::uint64_t>(static_cast<std::uint64_t>(ey < 0 ? -ey : ey), pastExact);
+    return static_cast<std::int32_t>(std::min(dx * dx + dy * dy, cap));
+}
 
 // Distance of p and q: the root of the double squared distance, rounded to a
 // 64-bit significand and then to a double.

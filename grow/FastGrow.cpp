@@ -611,13 +611,15 @@ public:
         if (!buckets_[0].empty()) return false;
         std::size_t from = 1;
         while (buckets_[from].empty()) ++from;
-        // Swapped with an empty one rather than moved out, so that the
-        // buckets' room is used again instead of allocated anew each time.
-        std::swap(buckets_[from], moving_);
+        // Every entry moves to a lower bucket, so the bucket is read in place
+        // and keeps its room for later entries, unless it holds far more room
+        // than the heap has entries.
+        std::vector<Entry>& moving = buckets_[from];
         last_ = least_[from];
         least_[from] = noKey;
-        for (const Entry& entry : moving_) put(entry);
-        moving_.clear();
+        for (const Entry& entry : moving) put(entry);
+        moving.clear();
+        if (moving.capacity() > size_) moving.shrink_to_fit();
         return true;
     }
 
@@ -638,7 +640,6 @@ private:
     // The smallest key in each bucket, kept as entries come in, so that
     // settling needs one pass over the entries it moves.
     std::array<std::uint32_t, 33> least_;
-    std::vector<Entry> moving_;  // empty between settles
     std::uint32_t last_ = 0;
     std::size_t size_ = 0;
 };

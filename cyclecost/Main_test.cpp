@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
 #include <string>
 
 #include "cyclecost/DoubleText.hpp"
+#include "point/Extended.hpp"
 #include "point/Failure.hpp"
+#include "point/Point.hpp"
 #include "testsupport/RunBinary.hpp"
 
 namespace {
@@ -88,6 +92,48 @@ TEST(Cyclesum, SumsALongTourOfFarApartPointsPastTwoToThe53) {
     const double sum = cyclesum(PointList(text));
     EXPECT_EQ(sum, 3400000.0 * 2684354560.0);
     EXPECT_EQ(doubleText(sum), "9.126805504e15");
+}
+
+// Long enough for the roots to be taken by several threads: the sum must
+// still be the one-thread walk's, every root and every sum in tour order.
+std::string wideRandomPoints(std::size_t count) {
+    std::mt19937_64 random(20261221);
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        char line[32];
+        const int length = std::snprintf(line, sizeof line, "(%d,%d)\n", static_cast<std::int32_t>(random()),
+                                         static_cast<std::int32_t>(random() >> 7));
+        text.append(line, static_cast<std::size_t>(length));
+    }
+    return text;
+}
+
+TEST(Cyclesum, AddsTheRootsOfALongListInTourOrder) {
+    for (const std::size_t count : {std::size_t{600001}, std::size_t{4096 * 150}}) {
+        const PointList points(wideRandomPoints(count));
+        double walked = 0.0;
+        for (std::size_t i = 0; i < count; ++i) {
+            walked = extended::add(dist(points[i], points[(i + 1) % count]), walked);
+        }
+        EXPECT_EQ(cyclesum(points), walked) << count;
+    }
+}
+
+TEST(Cyclesum, FailsOnAMalformedLineAnywhereInALongList) {
+    const std::string text = wideRandomPoints(600000);
+    for (const std::size_t line : {std::size_t{0}, std::size_t{4095}, std::size_t{4096}, std::size_t{300000}, std::size_t{599999}}) {
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < line; ++i) at = text.find('\n', at) + 1;
+        std::string broken = text.substr(0, at);
+        broken.push_back('x');
+        broken.append(text, at);
+        try {
+            cyclesum(PointList(broken));
+            ADD_FAILURE() << "no failure at line " << line;
+        } catch (const Failure& failure) {
+            EXPECT_STREQ(failure.what(), message::noParse) << line;
+        }
+    }
 }
 
 }  // namespace

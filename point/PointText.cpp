@@ -7,11 +7,13 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "point/Failure.hpp"
+#include "point/Parallel.hpp"
 #include "point/Retry.hpp"
 
 namespace {
@@ -264,6 +266,27 @@ PointList::Text copyOf(std::string_view text) {
     return copy;
 }
 
+// Calls found(feed) for each line feed of [first, last), in order.
+template <class Found>
+void forEachLineFeed(const char* first, const char* last, const Found& found) {
+    static_assert(std::endian::native == std::endian::little, "the line-feed scan reads words low byte first");
+    // Eight bytes at a time: the high bit of each byte of `hits` is set
+    // exactly where that byte is a line feed (no carry crosses bytes).
+    constexpr std::uint64_t lows = 0x7F7F7F7F7F7F7F7Fu;
+    const char* p = first;
+    for (; last - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        const std::uint64_t x = word ^ 0x0A0A0A0A0A0A0A0Au;
+        for (std::uint64_t hits = ~(((x & lows) + lows) | x | lows); hits != 0; hits &= hits - 1) {
+            found(p + std::countr_zero(hits) / 8);
+        }
+    }
+    for (; p != last; ++p) {
+        if (*p == '\n') found(p);
+    }
+}
+
 }  // namespace
 
 PointList::PointList(std::string_view text) : PointList(copyOf(text), text.size()) {}
@@ -275,30 +298,29 @@ void PointList::Free::operator()(char* bytes) const {
 PointList::PointList(Text text, std::size_t size) : text_(std::move(text)), textSize_(size) {
     const char* const first = text_.get();
     const char* const last = first + size;
-    lines_ = static_cast<std::size_t>(std::count(first, last, '\n')) + (size != 0 && last[-1] != '\n' ? 1 : 0);
+    // A large text is cut into parts that count their line feeds at once;
+    // the counts then tell each part where its slots begin.
+    const std::size_t parts = parallel::partsFor(size, std::size_t{8} << 20);
+    const auto partBegin = [&](std::size_t part) { return first + size / parts * part; };
+    const auto partEnd = [&](std::size_t part) { return part + 1 == parts ? last : partBegin(part + 1); };
+    std::vector<std::size_t> feedsBefore(parts + 1, 0);
+    parallel::run(parts, [&](std::size_t part) {
+        std::size_t feeds = 0;
+        forEachLineFeed(partBegin(part), partEnd(part), [&feeds](const char*) { ++feeds; });
+        feedsBefore[part + 1] = feeds;
+    });
+    for (std::size_t part = 0; part < parts; ++part) feedsBefore[part + 1] += feedsBefore[part];
+    lines_ = feedsBefore[parts] + (size != 0 && last[-1] != '\n' ? 1 : 0);
     slots_ = std::make_unique_for_overwrite<Slot[]>(lines_);
     if (lines_ == 0) return;
-    Slot* slot = slots_.get();
-    *slot++ = {0, Point{0, 0}};
-    const auto record = [&](const char* feed) {
-        if (feed + 1 != last) *slot++ = {static_cast<std::uint64_t>(feed + 1 - first), Point{0, 0}};
-    };
-    static_assert(std::endian::native == std::endian::little, "the line-feed scan reads words low byte first");
-    // Eight bytes at a time: the high bit of each byte of `hits` is set
-    // exactly where that byte is a line feed (no carry crosses bytes).
-    constexpr std::uint64_t lows = 0x7F7F7F7F7F7F7F7Fu;
-    const char* p = first;
-    for (; last - p >= 8; p += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        const std::uint64_t x = word ^ 0x0A0A0A0A0A0A0A0Au;
-        for (std::uint64_t hits = ~(((x & lows) + lows) | x | lows); hits != 0; hits &= hits - 1) {
-            record(p + std::countr_zero(hits) / 8);
-        }
-    }
-    for (; p != last; ++p) {
-        if (*p == '\n') record(p);
-    }
+    slots_[0] = {0, Point{0, 0}};
+    // The line after the k-th line feed has slot k, unless the text ends there.
+    parallel::run(parts, [&](std::size_t part) {
+        Slot* slot = slots_.get() + 1 + feedsBefore[part];
+        forEachLineFeed(partBegin(part), partEnd(part), [&](const char* feed) {
+            if (feed + 1 != last) *slot++ = {static_cast<std::uint64_t>(feed + 1 - first), Point{0, 0}};
+        });
+    });
 }
 
 std::string_view PointList::line(std::size_t i) const {
@@ -328,17 +350,65 @@ namespace {
 // All of standard input, read in one pass after the given bytes. A regular
 // file is read into a buffer of its size, so that the text is held once
 // without regrowth; nothing is zero-filled first.
+[[noreturn]] void failReading() {
+    throw Failure(std::string("standard input: ") + std::strerror(errno));
+}
+
+// Reads the size bytes of the regular file on standard input that start at
+// offset into bytes, a large file in parts at once (from the page cache, a
+// file is read far faster by several threads than by one), and leaves the
+// file offset after what it read. Gives how many bytes it read: fewer if the
+// file shrank meanwhile.
+std::size_t readFileParts(char* bytes, std::size_t size, off_t offset) {
+    const std::size_t parts = parallel::partsFor(size, std::size_t{8} << 20);
+    if (parts == 1) return 0;
+    std::vector<std::size_t> got(parts, 0);
+    const std::size_t partSize = size / parts;
+    parallel::run(parts, [&](std::size_t part) {
+        const std::size_t begin = partSize * part;
+        const std::size_t end = part + 1 == parts ? size : begin + partSize;
+        std::size_t& done = got[part];
+        while (begin + done < end) {
+            const ssize_t n = pread(STDIN_FILENO, bytes + begin + done, end - begin - done,
+                                    offset + static_cast<off_t>(begin + done));
+            if (n == 0) break;
+            if (n < 0) {
+                if (retryable(STDIN_FILENO, POLLIN)) continue;
+                failReading();
+            }
+            done += static_cast<std::size_t>(n);
+        }
+    });
+    // Only the run of whole parts from the start, and the first short one,
+    // are the file as it now is.
+    std::size_t total = 0;
+    for (std::size_t part = 0; part < parts; ++part) {
+        total += got[part];
+        if (got[part] != (part + 1 == parts ? size - partSize * part : partSize)) break;
+    }
+    if (lseek(STDIN_FILENO, offset + static_cast<off_t>(total), SEEK_SET) < 0) failReading();
+    return total;
+}
+
 PointList readStandardInput(std::string_view before) {
     std::size_t capacity = std::max<std::size_t>(before.size() * 2, 65536);
     struct stat status {};
+    off_t here = -1;
+    std::size_t fileRest = 0;
     if (fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
-        const off_t here = lseek(STDIN_FILENO, 0, SEEK_CUR);
+        here = lseek(STDIN_FILENO, 0, SEEK_CUR);
         // One byte beyond the file lets the read that meets the end find room.
-        if (here >= 0 && status.st_size >= here) capacity = before.size() + static_cast<std::size_t>(status.st_size - here) + 1;
+        if (here >= 0 && status.st_size >= here) {
+            fileRest = static_cast<std::size_t>(status.st_size - here);
+            capacity = before.size() + fileRest + 1;
+        }
     }
     auto text = allocate(capacity);
     std::memcpy(text.get(), before.data(), before.size());
     std::size_t used = before.size();
+    if (fileRest != 0) used += readFileParts(text.get() + used, fileRest, here);
+    // Whatever is left, all of it from a pipe or a terminal, and from a file
+    // what it gained since: read in turn to the end.
     for (;;) {
         if (used == capacity) {
             char* const larger = static_cast<char*>(std::realloc(text.get(), capacity * 2));
@@ -351,7 +421,7 @@ PointList readStandardInput(std::string_view before) {
         if (n == 0) break;
         if (n < 0) {
             if (retryable(STDIN_FILENO, POLLIN)) continue;
-            throw Failure(std::string("standard input: ") + std::strerror(errno));
+            failReading();
         }
         used += static_cast<std::size_t>(n);
     }

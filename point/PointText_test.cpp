@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -158,6 +163,92 @@ TEST(PointList, ParsesEachLineOnItsFirstReadAndFailsOnlyThere) {
         }
     }
     EXPECT_EQ(points[2], (Point{3, 4}));
+}
+
+// "(x,y)", written without chained string additions, over which GCC 12
+// warns falsely (-Wrestrict) in optimised builds.
+std::string pointText(std::int64_t x, std::int64_t y) {
+    char text[48];
+    const int length = std::snprintf(text, sizeof text, "(%lld,%lld)", static_cast<long long>(x), static_cast<long long>(y));
+    return std::string(text, static_cast<std::size_t>(length));
+}
+
+// Lines of every kind and length, with runs of empty ones and one line
+// longer than the parts a large text is split into, so that part boundaries
+// fall everywhere: inside lines, on line feeds, inside the long line.
+std::vector<std::string> assortedLines(std::size_t bytes) {
+    std::mt19937_64 random(20261221);
+    std::vector<std::string> lines;
+    std::size_t total = 0;
+    while (total < bytes) {
+        std::string line;
+        switch (random() % 8) {
+            case 0: break;
+            case 1: line.assign(static_cast<std::size_t>(random() % 200), 'x'); break;
+            case 2: line = pointText(static_cast<std::int64_t>(random() % 100000), -7).append("\r"); break;
+            default: line = pointText(static_cast<std::int32_t>(random()), static_cast<std::int64_t>(random() % 100));
+        }
+        if (lines.size() == 1000) line.assign(std::size_t{9} << 20, '(');
+        total += line.size() + 1;
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text.append(line).append("\n");
+    return text;
+}
+
+void expectLines(const PointList& points, const std::vector<std::string>& lines) {
+    ASSERT_EQ(points.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(points.line(i), lines[i]) << "line " << i;
+}
+
+TEST(PointList, SplitsALargeTextAsASmallOne) {
+    const std::vector<std::string> lines = assortedLines(std::size_t{40} << 20);
+    std::string text = joined(lines);
+    expectLines(PointList(text), lines);
+    text.pop_back();  // the last line without its line feed
+    expectLines(PointList(text), lines);
+    text += "\n\n";
+    std::vector<std::string> withEmptyLast = lines;
+    withEmptyLast.emplace_back();
+    expectLines(PointList(text), withEmptyLast);
+}
+
+// Standard input redirected to a file for the test's duration.
+class FileAsStandardInput {
+public:
+    explicit FileAsStandardInput(const std::string& text) : saved_(dup(STDIN_FILENO)) {
+        std::FILE* file = std::tmpfile();
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fflush(file);
+        dup2(fileno(file), STDIN_FILENO);
+        std::fclose(file);
+    }
+    ~FileAsStandardInput() {
+        dup2(saved_, STDIN_FILENO);
+        close(saved_);
+    }
+    FileAsStandardInput(const FileAsStandardInput&) = delete;
+    FileAsStandardInput& operator=(const FileAsStandardInput&) = delete;
+
+private:
+    int saved_;
+};
+
+TEST(ReadPointText, ReadsALargeFileFromWhereStandardInputStandsToItsEnd) {
+    const std::vector<std::string> lines = assortedLines(std::size_t{40} << 20);
+    const std::string text = joined(lines);
+    const FileAsStandardInput input(text);
+    const auto skipped = static_cast<off_t>(lines[0].size() + 1 + lines[1].size() + 1);
+    ASSERT_EQ(lseek(STDIN_FILENO, skipped, SEEK_SET), skipped);
+    std::vector<std::string> expected = {"(5,6)", "(1,2)"};
+    expected.insert(expected.end(), lines.begin() + 2, lines.end());
+    expectLines(readPointText({"(1,2)", "(5,6)"}), expected);
+    EXPECT_EQ(lseek(STDIN_FILENO, 0, SEEK_CUR), static_cast<off_t>(text.size()));
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Work on large inputs split over a few threads. Only work whose result
+// does not depend on how it is split goes here: reading a file's parts,
+// finding line feeds, parsing lines, taking roots. Sums stay in one thread,
+// in input order.
+namespace parallel {
+
+// How many threads are worth starting for this many bytes or lines: one per
+// `grain` of them, at most as many as the machine runs at once and never more
+// than eight, past which reading memory, not computing, sets the pace.
+inline std::size_t partsFor(std::size_t amount, std::size_t grain) {
+    const std::size_t machine = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(amount / grain, 1, std::min<std::size_t>(machine, 8));
+}
+
+// Runs work(part) for every part from 0 to parts - 1 at once, part 0 on the
+// calling thread, and returns when all have returned. The first exception
+// any part throws is thrown again here, after all have finished.
+template <class Work>
+void run(std::size_t parts, const Work& work) {
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    const auto guarded = [&](std::size_t part) {
+        try {
+            work(part);
+        } catch (...) {
+            const std::lock_guard lock(failureMutex);
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(parts > 0 ? parts - 1 : 0);
+        for (std::size_t part = 1; part < parts; ++part) threads.emplace_back(guarded, part);
+        if (parts > 0) guarded(0);
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace parallel

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 #include "point/Extended.hpp"
 #include "point/Failure.hpp"
@@ -130,6 +131,10 @@ double cyclesum(const PointList& points) {
     const std::size_t parts = parallel::partsFor(points.size(), std::size_t{1} << 18);
     if (parts == 1) return walk(points);
     RootPipeline pipeline(points, parts - 1);
-    parallel::run(parts, [&pipeline](std::size_t part) { pipeline.work(part); });
+    try {
+        parallel::run(parts, [&pipeline](std::size_t part) { pipeline.work(part); });
+    } catch (const std::system_error&) {
+        return walk(points);  // no threads to be had
+    }
     return pipeline.sum();
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -23,9 +25,15 @@ inline std::size_t partsFor(std::size_t amount, std::size_t grain) {
 
 // Runs work(part) for every part from 0 to parts - 1 at once, part 0 on the
 // calling thread, and returns when all have returned. The first exception
-// any part throws is thrown again here, after all have finished.
+// any part throws is thrown again here, after all have finished. Either
+// every part runs or none does: when the threads cannot all be started, the
+// ones started leave without running their parts and std::system_error is
+// thrown, so that parts which wait for each other never wait for one that
+// does not run.
 template <class Work>
 void run(std::size_t parts, const Work& work) {
+    enum class Start { waiting, go, abandon };
+    std::atomic<Start> start{Start::waiting};
     std::exception_ptr failure;
     std::mutex failureMutex;
     const auto guarded = [&](std::size_t part) {
@@ -36,13 +44,37 @@ void run(std::size_t parts, const Work& work) {
             if (!failure) failure = std::current_exception();
         }
     };
+    const auto worker = [&](std::size_t part) {
+        start.wait(Start::waiting);
+        if (start.load() == Start::go) guarded(part);
+    };
     {
         std::vector<std::jthread> threads;
-        threads.reserve(parts > 0 ? parts - 1 : 0);
-        for (std::size_t part = 1; part < parts; ++part) threads.emplace_back(guarded, part);
+        try {
+            threads.reserve(parts > 0 ? parts - 1 : 0);
+            for (std::size_t part = 1; part < parts; ++part) threads.emplace_back(worker, part);
+        } catch (...) {
+            start.store(Start::abandon);
+            start.notify_all();
+            throw;
+        }
+        start.store(Start::go);
+        start.notify_all();
         if (parts > 0) guarded(0);
     }
     if (failure) std::rethrow_exception(failure);
+}
+
+// The same for parts that do not wait for each other: when threads cannot be
+// started, the parts run one after the other on the calling thread instead.
+template <class Work>
+void forEachPart(std::size_t parts, const Work& work) {
+    try {
+        run(parts, work);
+        return;
+    } catch (const std::system_error&) {
+    }
+    for (std::size_t part = 0; part < parts; ++part) work(part);
 }
 
 }  // namespace parallel

@@ -304,7 +304,7 @@ PointList::PointList(Text text, std::size_t size) : text_(std::move(text)), text
     const auto partBegin = [&](std::size_t part) { return first + size / parts * part; };
     const auto partEnd = [&](std::size_t part) { return part + 1 == parts ? last : partBegin(part + 1); };
     std::vector<std::size_t> feedsBefore(parts + 1, 0);
-    parallel::run(parts, [&](std::size_t part) {
+    parallel::forEachPart(parts, [&](std::size_t part) {
         std::size_t feeds = 0;
         forEachLineFeed(partBegin(part), partEnd(part), [&feeds](const char*) { ++feeds; });
         feedsBefore[part + 1] = feeds;
@@ -315,7 +315,7 @@ PointList::PointList(Text text, std::size_t size) : text_(std::move(text)), text
     if (lines_ == 0) return;
     slots_[0] = {0, Point{0, 0}};
     // The line after the k-th line feed has slot k, unless the text ends there.
-    parallel::run(parts, [&](std::size_t part) {
+    parallel::forEachPart(parts, [&](std::size_t part) {
         Slot* slot = slots_.get() + 1 + feedsBefore[part];
         forEachLineFeed(partBegin(part), partEnd(part), [&](const char* feed) {
             if (feed + 1 != last) *slot++ = {static_cast<std::uint64_t>(feed + 1 - first), Point{0, 0}};
@@ -364,7 +364,7 @@ std::size_t readFileParts(char* bytes, std::size_t size, off_t offset) {
     if (parts == 1) return 0;
     std::vector<std::size_t> got(parts, 0);
     const std::size_t partSize = size / parts;
-    parallel::run(parts, [&](std::size_t part) {
+    parallel::forEachPart(parts, [&](std::size_t part) {
         const std::size_t begin = partSize * part;
         const std::size_t end = part + 1 == parts ? size : begin + partSize;
         std::size_t& done = got[part];

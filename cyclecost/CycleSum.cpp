@@ -81,7 +81,6 @@ private:
             Buffer& buffer = ring_[run % buffers_];
             const std::size_t begin = run * runLength;
             const std::size_t end = std::min(points_.size(), begin + runLength);
-            buffer.failed = false;
             std::optional<Point> previous = point(begin);
             for (std::size_t edge = begin; previous && edge < end; ++edge) {
                 const std::optional<Point> next = point(edge + 1);

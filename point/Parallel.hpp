@@ -23,6 +23,17 @@ inline std::size_t partsFor(std::size_t amount, std::size_t grain) {
     return std::clamp<std::size_t>(amount / grain, 1, std::min<std::size_t>(machine, 8));
 }
 
+// The part-th of parts pieces of [0, size): each size / parts long, the last
+// taking what remains.
+struct Piece {
+    std::size_t begin;
+    std::size_t end;
+};
+inline Piece pieceOf(std::size_t size, std::size_t parts, std::size_t part) {
+    const std::size_t length = size / parts;
+    return {length * part, part + 1 == parts ? size : length * (part + 1)};
+}
+
 // Runs work(part) for every part from 0 to parts - 1 at once, part 0 on the
 // calling thread, and returns when all have returned. The first exception
 // any part throws is thrown again here, after all have finished. Either

@@ -301,13 +301,10 @@ PointList::PointList(Text text, std::size_t size) : text_(std::move(text)), text
     // A large text is cut into parts that count their line feeds at once;
     // the counts then tell each part where its slots begin.
     const std::size_t parts = parallel::partsFor(size, std::size_t{8} << 20);
-    const auto partBegin = [&](std::size_t part) { return first + size / parts * part; };
-    const auto partEnd = [&](std::size_t part) { return part + 1 == parts ? last : partBegin(part + 1); };
     std::vector<std::size_t> feedsBefore(parts + 1, 0);
     parallel::forEachPart(parts, [&](std::size_t part) {
-        std::size_t feeds = 0;
-        forEachLineFeed(partBegin(part), partEnd(part), [&feeds](const char*) { ++feeds; });
-        feedsBefore[part + 1] = feeds;
+        const parallel::Piece piece = parallel::pieceOf(size, parts, part);
+        feedsBefore[part + 1] = static_cast<std::size_t>(std::count(first + piece.begin, first + piece.end, '\n'));
     });
     for (std::size_t part = 0; part < parts; ++part) feedsBefore[part + 1] += feedsBefore[part];
     lines_ = feedsBefore[parts] + (size != 0 && last[-1] != '\n' ? 1 : 0);
@@ -317,7 +314,8 @@ PointList::PointList(Text text, std::size_t size) : text_(std::move(text)), text
     // The line after the k-th line feed has slot k, unless the text ends there.
     parallel::forEachPart(parts, [&](std::size_t part) {
         Slot* slot = slots_.get() + 1 + feedsBefore[part];
-        forEachLineFeed(partBegin(part), partEnd(part), [&](const char* feed) {
+        const parallel::Piece piece = parallel::pieceOf(size, parts, part);
+        forEachLineFeed(first + piece.begin, first + piece.end, [&](const char* feed) {
             if (feed + 1 != last) *slot++ = {static_cast<std::uint64_t>(feed + 1 - first), Point{0, 0}};
         });
     });
@@ -363,10 +361,8 @@ std::size_t readFileParts(char* bytes, std::size_t size, off_t offset) {
     const std::size_t parts = parallel::partsFor(size, std::size_t{8} << 20);
     if (parts == 1) return 0;
     std::vector<std::size_t> got(parts, 0);
-    const std::size_t partSize = size / parts;
     parallel::forEachPart(parts, [&](std::size_t part) {
-        const std::size_t begin = partSize * part;
-        const std::size_t end = part + 1 == parts ? size : begin + partSize;
+        const auto [begin, end] = parallel::pieceOf(size, parts, part);
         std::size_t& done = got[part];
         while (begin + done < end) {
             const ssize_t n = pread(STDIN_FILENO, bytes + begin + done, end - begin - done,
@@ -383,8 +379,9 @@ std::size_t readFileParts(char* bytes, std::size_t size, off_t offset) {
     // are the file as it now is.
     std::size_t total = 0;
     for (std::size_t part = 0; part < parts; ++part) {
+        const parallel::Piece piece = parallel::pieceOf(size, parts, part);
         total += got[part];
-        if (got[part] != (part + 1 == parts ? size - partSize * part : partSize)) break;
+        if (got[part] != piece.end - piece.begin) break;
     }
     if (lseek(STDIN_FILENO, offset + static_cast<off_t>(total), SEEK_SET) < 0) failReading();
     return total;

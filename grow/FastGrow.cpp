@@ -186,164 +186,99 @@ StartPair startPair(const std::vector<Point>& input, const Values& values) {
     return {first, second};
 }
 
-// The nearest switched-on point of a query: smallest squared distance,
-// earliest first copy on a tie. A k-d tree over the distinct points with a
-// power of two of leaves: node v at depth d (the root 1 at depth 0, the
-// children of v are 2v and 2v + 1) holds the slots from (v - 2^d) m / 2^d up
-// to (v - 2^d + 1) m / 2^d, both rounded down, for m points, so that a
-// slot's leaf and a node's range follow from arithmetic alone. Each node
-// knows its box and the earliest first copy switched on below it, so empty
-// subtrees are skipped and a box lying wholly at the cap, where all its
-// points tie, answers at once; each inner node knows the facing sides of its
-// children along its split, which rule out most siblings on the way up
-// without reading them. Points are named by their slot, their place in the
-// tree's order, so that the points of a leaf and their data share cache lines.
+// The nearest switched-on point of every point, kept up to date as points are
+// switched on: smallest squared distance, earliest first copy on a tie. A
+// point switched on becomes the nearest of the points it beats, which lie
+// around it. So a take reads one answer and a switch visits the
+// neighbourhood it wins, where a search at every take would walk the tree
+// some nine times for each point that goes in.
+//
+// A k-d tree over the distinct points with a power of two of leaves: node v
+// at depth d (the root 1 at depth 0, the children of v are 2v and 2v + 1)
+// holds the slots from (v - 2^d) m / 2^d up to (v - 2^d + 1) m / 2^d, both
+// rounded down, for m points. Each node knows its box and the largest key,
+// (squared distance, first copy) of the nearest, among its points, so a
+// switch passes by a subtree that it cannot improve. Points are named by
+// their slot, their place in the tree's order, so that the points of a leaf
+// share cache lines; switched-on points, as nearest, by their first copy,
+// which orders their ties.
+//
+// A point with no switched-on point short of the cap ties with all of them
+// there, and its nearest is the switched-on point of earliest first copy:
+// kept once for them all, so that a switch never visits what it reaches
+// only at the cap.
 class TourIndex {
 public:
+    // A switched-on point, named by its first copy, and its squared distance.
     struct Hit {
-        std::int32_t slot;
+        std::int32_t copy;
         std::int32_t sqrdist;
     };
 
-    explicit TourIndex(const Values& values) : values_(values), size_(static_cast<std::int32_t>(values.points.size())) {
+    explicit TourIndex(const Values& values) : size_(static_cast<std::int32_t>(values.points.size())) {
         while ((std::int64_t{leafSize} << levels_) < size_) ++levels_;
-        leaves_ = std::int32_t{1} << levels_;
-        nodes_.resize(2 * static_cast<std::size_t>(leaves_));
-        splits_.resize(static_cast<std::size_t>(leaves_));
+        nodes_.resize(std::size_t{2} << levels_);
         std::vector<std::int32_t> ranks(values.points.size());
         for (std::int32_t i = 0; i < size_; ++i) ranks[static_cast<std::size_t>(i)] = i;
-        build(ranks, root, 0);
+        build(values, ranks, root, 0);
         items_.resize(ranks.size());
+        copies_.resize(ranks.size());
         slot_.resize(ranks.size());
         for (std::size_t s = 0; s < ranks.size(); ++s) {
             const auto rank = static_cast<std::size_t>(ranks[s]);
-            items_[s] = {values.points[rank], values.firstCopy[rank]};
+            items_[s].point = values.points[rank];
+            copies_[s] = values.firstCopy[rank];
             slot_[rank] = static_cast<std::int32_t>(s);
         }
     }
 
     std::int32_t slotOf(std::int32_t rank) const { return slot_[static_cast<std::size_t>(rank)]; }
     Point point(std::int32_t slot) const { return items_[static_cast<std::size_t>(slot)].point; }
+    std::int32_t copyOf(std::int32_t slot) const { return copies_[static_cast<std::size_t>(slot)]; }
 
-    // Starts loading the leaf that a search from the point in slot reads
-    // first: the queue's order scatters the searches over the tree, so each
-    // one would otherwise wait on memory. Always inlined: GCC takes a
-    // function of prefetches alone for one without effects and drops its calls.
+    // Starts loading what nearest() of slot reads: the queue's order scatters
+    // the takes over the points. Always inlined: GCC takes a function of
+    // prefetches alone for one without effects and drops its calls.
     [[gnu::always_inline]] void prefetch(std::int32_t slot) const {
-        const std::int32_t leaf = leafOf(slot);
-        __builtin_prefetch(&nodes_[static_cast<std::size_t>(leaf)]);
-        const auto* first = reinterpret_cast<const char*>(items_.data() + begin(leaf, levels_));
-        const auto* last = reinterpret_cast<const char*>(items_.data() + begin(leaf + 1, levels_));
-        for (const char* line = first; line < last; line += 64) __builtin_prefetch(line);
-        __builtin_prefetch(last - 1);
-    }
-
-    // How many points have been switched on: a mark of the set at one time.
-    std::int32_t seen() const { return static_cast<std::int32_t>(arrivals_.size()); }
-
-    [[gnu::always_inline]] void prefetchPoint(std::int32_t slot) const {
         __builtin_prefetch(&items_[static_cast<std::size_t>(slot)]);
     }
 
+    Hit nearest(std::int32_t slot) const {
+        const Key key = items_[static_cast<std::size_t>(slot)].key;
+        const auto copy = static_cast<std::int32_t>(key & 0xffffffffu);
+        return {key == atCap ? earliest_ : copy, static_cast<std::int32_t>(key >> 32)};
+    }
+
     void switchOn(std::int32_t slot) {
-        const std::int32_t arrival = seen();
-        arrivals_.push_back({point(slot), slot});
-        const std::int32_t copy = items_[static_cast<std::size_t>(slot)].firstCopy;
-        const std::int32_t leaf = leafOf(slot);
-        nodes_[static_cast<std::size_t>(leaf)].on |= std::uint64_t{1} << (slot - begin(leaf, levels_));
-        for (std::int32_t node = leaf; node >= root; node /= 2) {
-            Node& box = nodes_[static_cast<std::size_t>(node)];
-            box.firstOn = std::min(box.firstOn, copy);
-            box.lastOn = arrival;
-        }
-    }
-
-    // The nearest switched-on point of the point in slot, given the nearest
-    // one, at known from it, when seen points were on. The set only grows, so
-    // the answer is the better of that one and the nearest of those switched
-    // on since: while the tour grows slowly these are few, and looking at
-    // them alone is much cheaper than a search of the tree.
-    Hit nearestSince(std::int32_t slot, std::int32_t knownSlot, std::int32_t known, std::int32_t seenThen) const {
-        if (searchesTree(seenThen)) return nearest(slot, knownSlot, known, seenThen);
-        const Point p = point(slot);
-        Hit best{knownSlot, known};
-        for (auto a = arrivals_.begin() + seenThen; a != arrivals_.end(); ++a) {
-            const std::int32_t d = squared(p, a->point);
-            if (d < best.sqrdist || (d == best.sqrdist && copyOf(a->slot) < copyOf(best.slot))) best = {a->slot, d};
-        }
-        return best;
-    }
-
-    // Whether nearestSince of a point whose nearest was found when seenThen
-    // points were on would look at the tree now.
-    bool searchesTree(std::int32_t seenThen) const { return seen() - seenThen > fewArrivals; }
-
-    // The same by a search of the tree, which need not look at a subtree
-    // whose points were all on when seenThen were. The search starts in the
-    // point's own leaf, where the answer mostly lies, and then tries the
-    // sibling of each node on the way up to the root, unless the distance to
-    // the sibling's side of the split alone shows that it holds nothing nearer.
-    Hit nearest(std::int32_t slot, std::int32_t knownSlot, std::int32_t known, std::int32_t seenThen) const {
-        const Point p = point(slot);
-        Search search{p, known, copyOf(knownSlot), knownSlot, seenThen};
-        const std::int32_t leaf = leafOf(slot);
-        const Node& own = nodes_[static_cast<std::size_t>(leaf)];
-        if (fresh(search, own)) scan(search, own, begin(leaf, levels_));
-        for (std::int32_t node = leaf; node > root; node /= 2) {
-            const Split& split = splits_[static_cast<std::size_t>(node / 2)];
-            const std::int64_t q = split.alongX ? p.x : p.y;
-            if (sideBound((node & 1) != 0 ? q - split.leftHigh : split.rightLow - q) > search.sqrdist) continue;
-            const Node& sibling = nodes_[static_cast<std::size_t>(node ^ 1)];
-            if (fresh(search, sibling)) descend(search, node ^ 1, bound(p, sibling));
-        }
-        if (search.slot == noone) search.slot = slotOf(values_.rankAt[static_cast<std::size_t>(search.firstCopy)]);
-        return {search.slot, static_cast<std::int32_t>(search.sqrdist)};
+        const std::int32_t copy = copyOf(slot);
+        improve(point(slot), copy, root, 0);
+        earliest_ = std::min(earliest_, copy);
     }
 
 private:
     static constexpr std::int32_t leafSize = 64;
-    static_assert(leafSize <= 64, "a leaf's points fit the bits of Node::on");
     static constexpr std::int32_t root = 1;
-    // Up to how many points switched on since a search nearestSince looks
-    // at one by one rather than searching the tree.
-    static constexpr std::int32_t fewArrivals = 64;
+
+    // (squared distance, first copy): smaller keys are nearer.
+    using Key = std::uint64_t;
+    static Key keyOf(std::int32_t sqrdist, std::int32_t copy) {
+        return std::uint64_t{static_cast<std::uint32_t>(sqrdist)} << 32 | static_cast<std::uint32_t>(copy);
+    }
+    // The key of a point that nothing reaches short of the cap: any point
+    // that does reach it beats it.
+    static constexpr Key atCap = std::uint64_t{static_cast<std::uint32_t>(cap)} << 32 | 0xffffffffu;
 
     struct Node {
         Point low;
         Point high;
-        std::int32_t firstOn = nowhere;
-        std::int32_t lastOn = -1;  // the arrival number of the latest one on below
-        std::uint64_t on = 0;  // of a leaf: which of its points are on, by slot
+        Key most = atCap;  // the largest key of the nearest of its points
     };
 
-    // An inner node's split: its children's facing sides along its axis.
-    struct Split {
-        std::int32_t leftHigh;  // the left child's largest coordinate
-        std::int32_t rightLow;  // the right child's smallest
-        bool alongX;
-    };
-
-    // A distinct point and its first copy, kept beside the point so that
-    // switching it on reads no other memory.
+    // A distinct point and the key of its nearest switched-on point, which
+    // names that point by its first copy.
     struct Item {
         Point point;
-        std::int32_t firstCopy;
-    };
-
-    // A switched-on point, in the order they were switched on.
-    struct Arrival {
-        Point point;
-        std::int32_t slot;
-    };
-
-    std::int32_t copyOf(std::int32_t slot) const { return items_[static_cast<std::size_t>(slot)].firstCopy; }
-
-    struct Search {
-        Point query;
-        std::int64_t sqrdist;
-        std::int32_t firstCopy;
-        std::int32_t slot;
-        std::int32_t seenThen;
+        Key key = atCap;
     };
 
     // The first slot of node v, which lies at the given depth.
@@ -351,21 +286,11 @@ private:
         return static_cast<std::int32_t>((std::int64_t{v - (std::int32_t{1} << depth)} * size_) >> depth);
     }
 
-    // The leaf of slot s: leaf j begins at j m / leaves rounded down, so
-    // it is the last j with j m < (s + 1) leaves.
-    std::int32_t leafOf(std::int32_t s) const {
-        return leaves_ + static_cast<std::int32_t>(((std::int64_t{s} + 1) * leaves_ - 1) / size_);
-    }
-
-    // Whether a node holds a point switched on since the search's known
-    // nearest was found; none of the others can beat it.
-    static bool fresh(const Search& search, const Node& node) { return node.lastOn >= search.seenThen; }
-
-    void build(std::vector<std::int32_t>& ranks, std::int32_t node, int depth) {
+    void build(const Values& values, std::vector<std::int32_t>& ranks, std::int32_t node, int depth) {
         const std::int32_t first = begin(node, depth);
         const std::int32_t last = begin(node + 1, depth);
-        const auto at = [this, &ranks](std::int32_t s) {
-            return values_.points[static_cast<std::size_t>(ranks[static_cast<std::size_t>(s)])];
+        const auto at = [&](std::int32_t s) {
+            return values.points[static_cast<std::size_t>(ranks[static_cast<std::size_t>(s)])];
         };
         Node& box = nodes_[static_cast<std::size_t>(node)];
         box.low = box.high = at(first);
@@ -378,30 +303,19 @@ private:
         const bool alongX = std::int64_t{box.high.x} - box.low.x >= std::int64_t{box.high.y} - box.low.y;
         const std::int32_t middle = begin(2 * node + 1, depth + 1);
         std::nth_element(ranks.begin() + first, ranks.begin() + middle, ranks.begin() + last,
-                         [this, alongX](std::int32_t a, std::int32_t b) {
-                             const Point pa = values_.points[static_cast<std::size_t>(a)];
-                             const Point pb = values_.points[static_cast<std::size_t>(b)];
+                         [&values, alongX](std::int32_t a, std::int32_t b) {
+                             const Point pa = values.points[static_cast<std::size_t>(a)];
+                             const Point pb = values.points[static_cast<std::size_t>(b)];
                              return alongX ? pa.x < pb.x : pa.y < pb.y;
                          });
-        build(ranks, 2 * node, depth + 1);
-        build(ranks, 2 * node + 1, depth + 1);
-        const Node& left = nodes_[static_cast<std::size_t>(2 * node)];
-        const Node& right = nodes_[static_cast<std::size_t>(2 * node + 1)];
-        splits_[static_cast<std::size_t>(node)] = {alongX ? left.high.x : left.high.y,
-                                                   alongX ? right.low.x : right.low.y, alongX};
-    }
-
-    // The least sqrdist across a gap of at least this much along one axis:
-    // never more than bound() of the box beyond it.
-    static std::int32_t sideBound(std::int64_t gap) {
-        if (gap > largestExactSide) return cap;
-        return static_cast<std::int32_t>(gap * gap);
+        build(values, ranks, 2 * node, depth + 1);
+        build(values, ranks, 2 * node + 1, depth + 1);
     }
 
     // sqrdist from p to the nearest point of the node's box: no point inside
     // is nearer, and when it is the cap every point inside is at the cap.
     // Worked out here from sqrdist's contract (exact up to the cap, the cap
-    // beyond) rather than called, being the search's inner step; distances
+    // beyond) rather than called, being the switch's inner step; distances
     // between points are always sqrdist's own.
     static std::int32_t bound(Point p, const Node& node) {
         const std::int64_t dx = std::max({std::int64_t{0}, std::int64_t{node.low.x} - p.x, std::int64_t{p.x} - node.high.x});
@@ -410,70 +324,47 @@ private:
         return static_cast<std::int32_t>(std::min<std::int64_t>(dx * dx + dy * dy, cap));
     }
 
-    // Whether (distance, copy) beats the best found so far.
-    static bool beats(const Search& search, std::int64_t distance, std::int32_t copy) {
-        return distance < search.sqrdist || (distance == search.sqrdist && copy < search.firstCopy);
-    }
-
-    void scan(Search& search, const Node& leaf, std::int32_t first) const {
-        for (std::uint64_t on = leaf.on; on != 0; on &= on - 1) {
-            const std::int32_t s = first + std::countr_zero(on);
-            const Item& item = items_[static_cast<std::size_t>(s)];
-            const std::int32_t d = squared(search.query, item.point);
-            if (beats(search, d, item.firstCopy)) {
-                search.sqrdist = d;
-                search.firstCopy = item.firstCopy;
-                search.slot = s;
+    // Makes the switched-on point the nearest of every point below the node
+    // that it beats, and brings the node's largest key up to date.
+    void improve(Point on, std::int32_t copy, std::int32_t index, int depth) {
+        Node& node = nodes_[static_cast<std::size_t>(index)];
+        const std::int32_t reach = bound(on, node);
+        // A point reached only at the cap keeps the shared nearest.
+        if (reach == cap || keyOf(reach, copy) >= node.most) return;
+        if (depth == levels_) {
+            Key most = 0;
+            const auto first = items_.begin() + begin(index, depth);
+            const auto last = items_.begin() + begin(index + 1, depth);
+            for (auto item = first; item != last; ++item) {
+                const std::int32_t d = squared(on, item->point);
+                const Key key = keyOf(d, copy);
+                if (d < cap && key < item->key) item->key = key;
+                most = std::max(most, item->key);
             }
-        }
-    }
-
-    // Visits a node that holds a switched-on point.
-    void descend(Search& search, std::int32_t index, std::int32_t nodeBound) const {
-        const Node& node = nodes_[static_cast<std::size_t>(index)];
-        if (!beats(search, nodeBound, node.firstOn)) return;
-        if (nodeBound == cap) {
-            search.sqrdist = cap;
-            search.firstCopy = node.firstOn;
-            search.slot = noone;  // looked up once the search is over
+            node.most = most;
             return;
         }
-        if (index >= leaves_) return scan(search, node, begin(index, levels_));
-        const Node& left = nodes_[static_cast<std::size_t>(2 * index)];
-        const Node& right = nodes_[static_cast<std::size_t>(2 * index + 1)];
-        const bool leftFresh = fresh(search, left);
-        const bool rightFresh = fresh(search, right);
-        if (!leftFresh && !rightFresh) return;
-        if (!leftFresh) return descend(search, 2 * index + 1, bound(search.query, right));
-        if (!rightFresh) return descend(search, 2 * index, bound(search.query, left));
-        const std::int32_t leftBound = bound(search.query, left);
-        const std::int32_t rightBound = bound(search.query, right);
-        if (leftBound <= rightBound) {
-            descend(search, 2 * index, leftBound);
-            descend(search, 2 * index + 1, rightBound);
-        } else {
-            descend(search, 2 * index + 1, rightBound);
-            descend(search, 2 * index, leftBound);
-        }
+        improve(on, copy, 2 * index, depth + 1);
+        improve(on, copy, 2 * index + 1, depth + 1);
+        node.most = std::max(nodes_[static_cast<std::size_t>(2 * index)].most,
+                             nodes_[static_cast<std::size_t>(2 * index + 1)].most);
     }
 
-    const Values& values_;
     std::int32_t size_;
-    int levels_ = 0;  // the depth of the leaves
-    std::int32_t leaves_ = 1;
-    std::vector<Node> nodes_;         // by number
-    std::vector<Split> splits_;       // by number, for inner nodes
-    std::vector<Item> items_;         // by slot
-    std::vector<Arrival> arrivals_;
-    std::vector<std::int32_t> slot_;  // by rank
+    int levels_ = 0;                  // the depth of the leaves
+    std::int32_t earliest_ = nowhere;   // the earliest first copy switched on
+    std::vector<Node> nodes_;           // by number
+    std::vector<Item> items_;           // by slot
+    std::vector<std::int32_t> copies_;  // first copies, by slot
+    std::vector<std::int32_t> slot_;    // by rank
 };
 
 // The tour as a ring of nodes in insertion order, with its first node, its
 // weight modulo 2^32 and the node of each point's first occurrence.
 class Ring {
 public:
-    Ring(std::size_t slots, std::size_t capacity, std::int32_t a, Point pointA, std::int32_t b, Point pointB)
-        : firstNode_(slots, noone) {
+    Ring(std::size_t names, std::size_t capacity, std::int32_t a, Point pointA, std::int32_t b, Point pointB)
+        : firstNode_(names, noone) {
         nodes_.reserve(capacity);
         nodes_.push_back({pointA, 1, 1});
         nodes_.push_back({pointB, 0, 0});
@@ -498,10 +389,10 @@ public:
         __builtin_prefetch(&nodes_[static_cast<std::size_t>(at.next)]);
     }
 
-    // Inserts point, of slot, just before or after the first occurrence of
+    // Inserts point, named name, just before or after the first occurrence of
     // the anchor, whichever leaves the lighter wrapped weight (before on
     // equal ones). True when the point was not in the tour yet.
-    bool insert(std::int32_t slot, Point point, std::int32_t anchor) {
+    bool insert(std::int32_t name, Point point, std::int32_t anchor) {
         const std::int32_t at = firstNode_[static_cast<std::size_t>(anchor)];
         const std::int32_t before = nodes_[static_cast<std::size_t>(at)].previous;
         const std::int32_t after = nodes_[static_cast<std::size_t>(at)].next;
@@ -509,17 +400,17 @@ public:
         nodes_.push_back({point, noone, noone});
         const std::uint32_t weightBefore = weight_ - edge(before, at) + edge(before, node) + edge(node, at);
         const std::uint32_t weightAfter = weight_ - edge(at, after) + edge(at, node) + edge(node, after);
-        const bool isNew = firstNode_[static_cast<std::size_t>(slot)] == noone;
+        const bool isNew = firstNode_[static_cast<std::size_t>(name)] == noone;
         if (static_cast<std::int32_t>(weightBefore) <= static_cast<std::int32_t>(weightAfter)) {
             link(before, node, at);
             if (at == head_) head_ = node;
             weight_ = weightBefore;
             // A point already in the tour always has itself as anchor.
-            if (isNew || slot == anchor) firstNode_[static_cast<std::size_t>(slot)] = node;
+            if (isNew || name == anchor) firstNode_[static_cast<std::size_t>(name)] = node;
         } else {
             link(at, node, after);
             weight_ = weightAfter;
-            if (isNew) firstNode_[static_cast<std::size_t>(slot)] = node;
+            if (isNew) firstNode_[static_cast<std::size_t>(name)] = node;
         }
         return isNew;
     }
@@ -555,16 +446,15 @@ private:
     }
 
     std::vector<Node> nodes_;              // in insertion order
-    std::vector<std::int32_t> firstNode_;  // by slot; noone while out
+    std::vector<std::int32_t> firstNode_;  // by name; noone while out
     std::int32_t head_ = 0;
     std::uint32_t weight_ = 0;
 };
 
 struct Entry {
     std::int32_t sqrdist;
-    std::int32_t tour;     // slot of the recorded tour point
+    std::int32_t tour;     // first copy of the recorded tour point
     std::int32_t outside;  // slot of the outside point
-    std::int32_t seen;     // TourIndex::seen() when it was recorded
 };
 
 // The re-queued entries: the one with the largest squared distance, the
@@ -659,6 +549,8 @@ Tour fastGrow(const std::vector<Point>& points) {
     TourIndex index(values);
     const std::int32_t slotA = index.slotOf(rankA);
     const std::int32_t slotB = index.slotOf(rankB);
+    const std::int32_t copyA = index.copyOf(slotA);
+    const std::int32_t copyB = index.copyOf(slotB);
 
     // The sorted start queue, each entry as two integers ordered as the
     // entries are: (squared distance, recorded start point, outside point).
@@ -687,15 +579,15 @@ Tour fastGrow(const std::vector<Point>& points) {
     const auto distanceOf = [](const StartEntry& entry) { return static_cast<std::int32_t>(entry.high >> 33); };
     const auto decode = [&](const StartEntry& entry) {
         const bool later = (entry.high >> 32 & 1) != 0;
-        return Entry{distanceOf(entry), later != aFirst ? slotA : slotB,
-                     static_cast<std::int32_t>(entry.low & 0xffffffffu), 0};
+        return Entry{distanceOf(entry), later != aFirst ? copyA : copyB,
+                     static_cast<std::int32_t>(entry.low & 0xffffffffu)};
     };
 
     index.switchOn(slotA);
     index.switchOn(slotB);
-    Ring ring(values.points.size(), sorted.size() + 2, slotA, a, slotB, b);
+    Ring ring(points.size(), sorted.size() + 2, copyA, a, copyB, b);
     Requeued requeued;
-    // How many takes ahead a search's memory is asked for.
+    // How many takes ahead a take's memory is asked for.
     constexpr std::size_t lookahead = 8;
     std::size_t next = 0;
     // The entry places after the first in the queue, when already known.
@@ -708,14 +600,10 @@ Tour fastGrow(const std::vector<Point>& points) {
         return std::nullopt;
     };
     // The queue's order scatters the takes over memory: each take asks for
-    // what later ones read, the tree's leaf and the tour's links, so that
+    // what later ones read, the point's nearest and the tour's links, so that
     // they do not wait on memory one after the other.
     const auto askEarly = [&](const Entry& entry) {
-        if (index.searchesTree(entry.seen)) {
-            index.prefetch(entry.outside);
-        } else {
-            index.prefetchPoint(entry.outside);
-        }
+        index.prefetch(entry.outside);
         ring.prefetchFirst(entry.tour);
     };
     while (next < sorted.size() || !requeued.empty()) {
@@ -735,19 +623,21 @@ Tour fastGrow(const std::vector<Point>& points) {
             requeued.pop();
         }
         ring.prefetchSides(taken.tour);
-        const TourIndex::Hit nearest = index.nearestSince(taken.outside, taken.tour, taken.sqrdist, taken.seen);
-        if (nearest.slot != taken.tour) {
+        const TourIndex::Hit nearest = index.nearest(taken.outside);
+        if (nearest.copy != taken.tour) {
             // Re-queued where it would stand first, it would be taken next
             // with nothing changed and go in there: it goes in now.
             const bool standsFirst = next < sorted.size()      ? distanceOf(sorted[next]) <= nearest.sqrdist
                                      : !requeued.empty() ? requeued.top().sqrdist <= nearest.sqrdist
                                                          : true;
             if (!standsFirst) {
-                requeued.push({nearest.sqrdist, nearest.slot, taken.outside, index.seen()});
+                requeued.push({nearest.sqrdist, nearest.copy, taken.outside});
                 continue;
             }
         }
-        if (ring.insert(taken.outside, index.point(taken.outside), nearest.slot)) index.switchOn(taken.outside);
+        if (ring.insert(index.copyOf(taken.outside), index.point(taken.outside), nearest.copy)) {
+            index.switchOn(taken.outside);
+        }
     }
     return ring.points();
 }

@@ -243,6 +243,17 @@ public:
         __builtin_prefetch(&items_[static_cast<std::size_t>(slot)]);
     }
 
+    // Starts loading what switching on the point in slot reads first: its
+    // own leaf, where it wins the most.
+    [[gnu::always_inline]] void prefetchLeaf(std::int32_t slot) const {
+        const std::int32_t leaf = leafOf(slot);
+        __builtin_prefetch(&nodes_[static_cast<std::size_t>(leaf)]);
+        const auto* first = reinterpret_cast<const char*>(items_.data() + begin(leaf, levels_));
+        const auto* last = reinterpret_cast<const char*>(items_.data() + begin(leaf + 1, levels_));
+        for (const char* line = first; line < last; line += 64) __builtin_prefetch(line);
+        __builtin_prefetch(last - 1);
+    }
+
     Hit nearest(std::int32_t slot) const {
         const Key key = items_[static_cast<std::size_t>(slot)].key;
         const auto copy = static_cast<std::int32_t>(key & 0xffffffffu);
@@ -284,6 +295,13 @@ private:
     // The first slot of node v, which lies at the given depth.
     std::int32_t begin(std::int32_t v, int depth) const {
         return static_cast<std::int32_t>((std::int64_t{v - (std::int32_t{1} << depth)} * size_) >> depth);
+    }
+
+    // The leaf of slot s: leaf j begins at j m / 2^levels rounded down, so it
+    // is the last j with j m < (s + 1) 2^levels.
+    std::int32_t leafOf(std::int32_t s) const {
+        return (std::int32_t{1} << levels_) +
+               static_cast<std::int32_t>((((std::int64_t{s} + 1) << levels_) - 1) / size_);
     }
 
     void build(const Values& values, std::vector<std::int32_t>& ranks, std::int32_t node, int depth) {
@@ -600,8 +618,9 @@ Tour fastGrow(const std::vector<Point>& points) {
         return std::nullopt;
     };
     // The queue's order scatters the takes over memory: each take asks for
-    // what later ones read, the point's nearest and the tour's links, so that
-    // they do not wait on memory one after the other.
+    // what later ones read, the point's nearest, the tour's links and the
+    // leaf that a point going in improves, so that they do not wait on
+    // memory one after the other.
     const auto askEarly = [&](const Entry& entry) {
         index.prefetch(entry.outside);
         ring.prefetchFirst(entry.tour);
@@ -614,7 +633,11 @@ Tour fastGrow(const std::vector<Point>& points) {
             }
         }
         if (const auto later = upcoming(lookahead)) askEarly(*later);
-        if (const auto later = upcoming(lookahead / 2)) ring.prefetchNode(later->tour);
+        if (const auto later = upcoming(lookahead / 2)) {
+            ring.prefetchNode(later->tour);
+            // Its nearest still the recorded one, it is likely to go in.
+            if (index.nearest(later->outside).copy == later->tour) index.prefetchLeaf(later->outside);
+        }
         Entry taken;
         if (next < sorted.size()) {
             taken = decode(sorted[next++]);

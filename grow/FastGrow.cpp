@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "point/Parallel.hpp"
 #include "point/Point.hpp"
 
 // The road of plainGrow without its n(n - 1) neighbour table:
@@ -220,7 +221,14 @@ public:
         nodes_.resize(std::size_t{2} << levels_);
         std::vector<std::int32_t> ranks(values.points.size());
         for (std::int32_t i = 0; i < size_; ++i) ranks[static_cast<std::size_t>(i)] = i;
-        build(values, ranks, root, 0);
+        // The top levels first, then each subtree below them on a thread of
+        // its own: a subtree's slots and nodes are its own alone.
+        const std::size_t parts = parallel::partsFor(values.points.size(), std::size_t{1} << 16);
+        const int top = std::min(levels_, static_cast<int>(std::bit_width(parts)) - 1);
+        build(values, ranks, root, 0, top);
+        parallel::forEachPart(std::size_t{1} << top, [&](std::size_t part) {
+            build(values, ranks, (std::int32_t{1} << top) + static_cast<std::int32_t>(part), top, levels_ + 1);
+        });
         items_.resize(ranks.size());
         copies_.resize(ranks.size());
         slot_.resize(ranks.size());
@@ -304,7 +312,10 @@ private:
                static_cast<std::int32_t>((((std::int64_t{s} + 1) << levels_) - 1) / size_);
     }
 
-    void build(const Values& values, std::vector<std::int32_t>& ranks, std::int32_t node, int depth) {
+    // Builds the subtree of node, which lies at the given depth, down to the
+    // depth below (not included).
+    void build(const Values& values, std::vector<std::int32_t>& ranks, std::int32_t node, int depth, int below) {
+        if (depth == below) return;
         const std::int32_t first = begin(node, depth);
         const std::int32_t last = begin(node + 1, depth);
         const auto at = [&](std::int32_t s) {
@@ -326,8 +337,8 @@ private:
                              const Point pb = values.points[static_cast<std::size_t>(b)];
                              return alongX ? pa.x < pb.x : pa.y < pb.y;
                          });
-        build(values, ranks, 2 * node, depth + 1);
-        build(values, ranks, 2 * node + 1, depth + 1);
+        build(values, ranks, 2 * node, depth + 1, below);
+        build(values, ranks, 2 * node + 1, depth + 1, below);
     }
 
     // sqrdist from p to the nearest point of the node's box: no point inside

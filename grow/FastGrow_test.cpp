@@ -185,9 +185,8 @@ INSTANTIATE_TEST_SUITE_P(Families, FastGrowAgainstPlain, testing::ValuesIn(famil
                          [](const testing::TestParamInfo<Family>& info) { return info.param.name; });
 
 TEST(FastGrow, SameTourOnLargerInputs) {
-    // Long re-queue chains and deep trees; the plain road is cubic here. Only
-    // inputs this large see more than a few dozen points go in between two
-    // searches of one point, so only they reach the tree search at all.
+    // Long re-queue chains and trees of several levels, whose subtrees a
+    // point going in passes by; the plain road is cubic here.
     for (const Family& family : families) {
         for (std::uint64_t seed = 1; seed <= 10; ++seed) {
             Random random(seed);
@@ -200,6 +199,32 @@ TEST(FastGrow, SameTourOnLargerInputs) {
             expectSameTour(points);
         }
     }
+}
+
+TEST(FastGrow, SameTourWhenTheTreeIsBuiltInParts) {
+    // Too many points for the plain road, and enough that the tree is built
+    // by several threads at once: the tour must be the one that a build on
+    // one thread gives, pinned here by its weight and a hash of its points.
+    Random random(20261221);
+    Points points(150000);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i >= 100000 && i < 130000) {
+            points[i] = points[static_cast<std::size_t>(below(random, 100000))];
+        } else if (i >= 130000) {
+            points[i] = {below(random, 2000000001) - 1000000000, below(random, 2000000001) - 1000000000};
+        } else {
+            points[i] = {below(random, 20001), below(random, 20001)};
+        }
+    }
+    std::shuffle(points.begin(), points.end(), random);
+    const Tour tour = fastGrow(points);
+    std::uint64_t hash = 14695981039346656037u;
+    for (const Point p : tour) {
+        for (const std::int32_t c : {p.x, p.y}) hash = (hash ^ static_cast<std::uint32_t>(c)) * 1099511628211u;
+    }
+    EXPECT_EQ(tour.size(), points.size());
+    EXPECT_EQ(tourWeight(tour), 1207829026);
+    EXPECT_EQ(hash, 15643228767717824197u);
 }
 
 TEST(FastGrow, SmallAndDegenerateInputs) {

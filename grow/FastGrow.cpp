@@ -74,7 +74,7 @@ Values valuesOf(const std::vector<Point>& input) {
     for (std::size_t i = 0; i < input.size(); ++i) {
         keyed[i] = {biased(input[i].x) << 32 | biased(input[i].y), static_cast<std::int32_t>(i)};
     }
-    std::sort(keyed.begin(), keyed.end());
+    parallel::sort(keyed);
     Values values;
     values.rankAt.resize(input.size());
     for (std::size_t i = 0; i < keyed.size(); ++i) {
@@ -604,7 +604,7 @@ Tour fastGrow(const std::vector<Point>& points) {
                               std::uint64_t{later} << 32 | biased(p.x),
                           biased(p.y) << 32 | static_cast<std::uint32_t>(index.slotOf(values.rankAt[i]))});
     }
-    std::sort(sorted.begin(), sorted.end());
+    parallel::sort(sorted);
     const auto distanceOf = [](const StartEntry& entry) { return static_cast<std::int32_t>(entry.high >> 33); };
     const auto decode = [&](const StartEntry& entry) {
         const bool later = (entry.high >> 32 & 1) != 0;

@@ -11,8 +11,8 @@
 
 // Work on large inputs split over a few threads. Only work whose result
 // does not depend on how it is split goes here: reading a file's parts,
-// finding line feeds, parsing lines, taking roots. Sums stay in one thread,
-// in input order.
+// finding line feeds, parsing lines, taking roots, sorting, building the
+// subtrees of a tree. Sums stay in one thread, in input order.
 namespace parallel {
 
 // How many threads are worth starting for this many bytes or lines: one per
@@ -86,6 +86,36 @@ void forEachPart(std::size_t parts, const Work& work) {
     } catch (const std::system_error&) {
     }
     for (std::size_t part = 0; part < parts; ++part) work(part);
+}
+
+// Sorts items as std::sort does, for orders under which items that are
+// equivalent are equal, so that the result cannot depend on the split: the
+// parts are sorted at once, then merged in pairs, a round at a time, with
+// room for a second copy of the items.
+template <class Item>
+void sort(std::vector<Item>& items) {
+    const std::size_t parts = partsFor(items.size(), std::size_t{1} << 16);
+    const auto at = [&items](std::size_t offset) { return items.begin() + static_cast<std::ptrdiff_t>(offset); };
+    forEachPart(parts, [&](std::size_t part) {
+        const Piece piece = pieceOf(items.size(), parts, part);
+        std::sort(at(piece.begin), at(piece.end));
+    });
+    if (parts == 1) return;
+    std::vector<Item> merged(items.size());
+    for (std::size_t width = 1; width < parts; width *= 2) {
+        // Runs of width parts each, from part 2 width k on, are merged two by two.
+        const std::size_t pairs = (parts + 2 * width - 1) / (2 * width);
+        forEachPart(pairs, [&](std::size_t pair) {
+            const std::size_t first = pieceOf(items.size(), parts, 2 * width * pair).begin;
+            const std::size_t middle = std::min(2 * width * pair + width, parts);
+            const std::size_t split = middle == parts ? items.size() : pieceOf(items.size(), parts, middle).begin;
+            const std::size_t end = std::min(2 * width * (pair + 1), parts);
+            const std::size_t last = end == parts ? items.size() : pieceOf(items.size(), parts, end).begin;
+            std::merge(at(first), at(split), at(split), at(last),
+                       merged.begin() + static_cast<std::ptrdiff_t>(first));
+        });
+        items.swap(merged);
+    }
 }
 
 }  // namespace parallel

@@ -444,14 +444,42 @@ public:
         return isNew;
     }
 
+    // The points in tour order from the first node. Following the links one
+    // at a time waits on memory at every step, so walks from nodes spread
+    // over the ring go side by side, each up to the start of another: once
+    // to measure the stretches, once to copy each to its place.
     Tour points() const {
-        Tour tour;
-        tour.reserve(nodes_.size());
-        std::int32_t node = head_;
+        const std::size_t size = nodes_.size();
+        const std::size_t count = std::min(size, walks);
+        std::vector<std::int32_t> starts(count);
+        std::vector<std::uint8_t> walkFrom(size, noWalk);
+        for (std::size_t w = 0; w < count; ++w) {
+            starts[w] = static_cast<std::int32_t>(w * size / count);
+            walkFrom[static_cast<std::size_t>(starts[w])] = static_cast<std::uint8_t>(w);
+        }
+        if (walkFrom[static_cast<std::size_t>(head_)] == noWalk) {
+            walkFrom[static_cast<std::size_t>(starts[0])] = noWalk;
+            starts[0] = head_;
+            walkFrom[static_cast<std::size_t>(head_)] = 0;
+        }
+        std::vector<std::size_t> lengths(count, 0);
+        std::vector<std::uint8_t> then(count);
+        walkAll(starts, walkFrom, [&](std::size_t w, std::int32_t, std::int32_t next) {
+            ++lengths[w];
+            then[w] = walkFrom[static_cast<std::size_t>(next)];
+        });
+        std::vector<std::size_t> offsets(count);
+        std::size_t offset = 0;
+        std::size_t w = walkFrom[static_cast<std::size_t>(head_)];
         do {
-            tour.push_back(nodes_[static_cast<std::size_t>(node)].point);
-            node = nodes_[static_cast<std::size_t>(node)].next;
-        } while (node != head_);
+            offsets[w] = offset;
+            offset += lengths[w];
+            w = then[w];
+        } while (w != walkFrom[static_cast<std::size_t>(head_)]);
+        Tour tour(size);
+        walkAll(starts, walkFrom, [&](std::size_t w, std::int32_t node, std::int32_t) {
+            tour[offsets[w]++] = nodes_[static_cast<std::size_t>(node)].point;
+        });
         return tour;
     }
 
@@ -461,6 +489,35 @@ private:
         std::int32_t next;
         std::int32_t previous;
     };
+
+    static constexpr std::size_t walks = 64;
+    static constexpr std::uint8_t noWalk = 0xff;
+    static_assert(walks < noWalk);
+
+    // Walks from every start at once, one step of each in turn, calling
+    // step(walk, node, next node) at every node up to the next start.
+    template <class Step>
+    void walkAll(const std::vector<std::int32_t>& starts, const std::vector<std::uint8_t>& walkFrom,
+                 const Step& step) const {
+        std::vector<std::int32_t> at = starts;
+        std::vector<std::size_t> going(starts.size());
+        for (std::size_t w = 0; w < going.size(); ++w) going[w] = w;
+        while (!going.empty()) {
+            for (std::size_t i = 0; i < going.size();) {
+                const std::size_t w = going[i];
+                const std::int32_t node = at[w];
+                const std::int32_t next = nodes_[static_cast<std::size_t>(node)].next;
+                step(w, node, next);
+                at[w] = next;
+                if (walkFrom[static_cast<std::size_t>(next)] != noWalk) {
+                    going[i] = going.back();
+                    going.pop_back();
+                } else {
+                    ++i;
+                }
+            }
+        }
+    }
 
     std::uint32_t edge(std::int32_t from, std::int32_t to) const {
         return static_cast<std::uint32_t>(

@@ -537,10 +537,15 @@ private:
     std::uint32_t weight_ = 0;
 };
 
+// A queue entry: the squared distance to the recorded tour point, and the
+// outside point by slot. The recorded point itself is known only for the
+// start queue's entries: a re-queued one is the nearest tour point as it
+// was, still in the tour, so that it has changed exactly when the nearest is
+// nearer now, or as near with an earlier first copy. The entry then stands
+// first either way, and goes in beside the nearest as it is now.
 struct Entry {
     std::int32_t sqrdist;
-    std::int32_t tour;     // first copy of the recorded tour point
-    std::int32_t outside;  // slot of the outside point
+    std::int32_t outside;
 };
 
 // The re-queued entries: the one with the largest squared distance, the
@@ -664,9 +669,11 @@ Tour fastGrow(const std::vector<Point>& points) {
     parallel::sort(sorted);
     const auto distanceOf = [](const StartEntry& entry) { return static_cast<std::int32_t>(entry.high >> 33); };
     const auto decode = [&](const StartEntry& entry) {
+        return Entry{distanceOf(entry), static_cast<std::int32_t>(entry.low & 0xffffffffu)};
+    };
+    const auto recordedOf = [&](const StartEntry& entry) {
         const bool later = (entry.high >> 32 & 1) != 0;
-        return Entry{distanceOf(entry), later != aFirst ? copyA : copyB,
-                     static_cast<std::int32_t>(entry.low & 0xffffffffu)};
+        return later != aFirst ? copyA : copyB;
     };
 
     index.switchOn(slotA);
@@ -685,44 +692,57 @@ Tour fastGrow(const std::vector<Point>& points) {
         if (const Entry* later = requeued.ahead(places)) return *later;
         return std::nullopt;
     };
-    // The queue's order scatters the takes over memory: each take asks for
-    // what later ones read, the point's nearest, the tour's links and the
-    // leaf that a point going in improves, so that they do not wait on
-    // memory one after the other.
-    const auto askEarly = [&](const Entry& entry) {
-        index.prefetch(entry.outside);
-        ring.prefetchFirst(entry.tour);
+    // The queue's order scatters the takes over memory, so each take asks
+    // early for what later ones read, a step at a time, so that they do not
+    // wait on memory one after the other: a point's nearest eight takes
+    // ahead; for a point likely to go in, its anchor's first node and the
+    // leaf it improves four ahead, that node two ahead, its neighbours one
+    // ahead. A point whose nearest is still as near as recorded is likely to
+    // go in, beside that nearest.
+    const auto likelyIn = [&](const Entry& entry) -> std::optional<std::int32_t> {
+        const TourIndex::Hit nearest = index.nearest(entry.outside);
+        if (nearest.sqrdist == entry.sqrdist) return nearest.copy;
+        return std::nullopt;
     };
     while (next < sorted.size() || !requeued.empty()) {
         if (next >= sorted.size() && requeued.settle()) {
             // A new run of the heap: no earlier take asked for its first ones.
             for (std::size_t places = 1; places < lookahead; ++places) {
-                if (const auto later = upcoming(places)) askEarly(*later);
+                if (const auto later = upcoming(places)) index.prefetch(later->outside);
             }
         }
-        if (const auto later = upcoming(lookahead)) askEarly(*later);
+        if (const auto later = upcoming(lookahead)) index.prefetch(later->outside);
         if (const auto later = upcoming(lookahead / 2)) {
-            ring.prefetchNode(later->tour);
-            // Its nearest still the recorded one, it is likely to go in.
-            if (index.nearest(later->outside).copy == later->tour) index.prefetchLeaf(later->outside);
+            if (const auto anchor = likelyIn(*later)) {
+                ring.prefetchFirst(*anchor);
+                index.prefetchLeaf(later->outside);
+            }
+        }
+        if (const auto later = upcoming(lookahead / 4)) {
+            if (const auto anchor = likelyIn(*later)) ring.prefetchNode(*anchor);
+        }
+        if (const auto later = upcoming(1)) {
+            if (const auto anchor = likelyIn(*later)) ring.prefetchSides(*anchor);
         }
         Entry taken;
+        std::int32_t recorded = noone;
         if (next < sorted.size()) {
-            taken = decode(sorted[next++]);
+            taken = decode(sorted[next]);
+            recorded = recordedOf(sorted[next]);
+            ++next;
         } else {
             taken = requeued.top();
             requeued.pop();
         }
-        ring.prefetchSides(taken.tour);
         const TourIndex::Hit nearest = index.nearest(taken.outside);
-        if (nearest.copy != taken.tour) {
+        if (nearest.sqrdist < taken.sqrdist || (recorded != noone && nearest.copy != recorded)) {
             // Re-queued where it would stand first, it would be taken next
             // with nothing changed and go in there: it goes in now.
             const bool standsFirst = next < sorted.size()      ? distanceOf(sorted[next]) <= nearest.sqrdist
                                      : !requeued.empty() ? requeued.top().sqrdist <= nearest.sqrdist
                                                          : true;
             if (!standsFirst) {
-                requeued.push({nearest.sqrdist, nearest.copy, taken.outside});
+                requeued.push({nearest.sqrdist, taken.outside});
                 continue;
             }
         }

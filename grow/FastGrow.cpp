@@ -380,7 +380,7 @@ private:
     }
 
     std::int32_t size_;
-    int levels_ = 0;                  // the depth of the leaves
+    int levels_ = 0;                    // the depth of the leaves
     std::int32_t earliest_ = nowhere;   // the earliest first copy switched on
     std::vector<Node> nodes_;           // by number
     std::vector<Item> items_;           // by slot

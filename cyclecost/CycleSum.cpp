@@ -5,7 +5,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <system_error>
 
 #include "point/Extended.hpp"
 #include "point/Failure.hpp"
@@ -132,7 +131,7 @@ double cyclesum(const PointList& points) {
     RootPipeline pipeline(points, parts - 1);
     try {
         parallel::run(parts, [&pipeline](std::size_t part) { pipeline.work(part); });
-    } catch (const std::system_error&) {
+    } catch (const parallel::ThreadsUnavailable&) {
         return walk(points);  // no threads to be had
     }
     return pipeline.sum();

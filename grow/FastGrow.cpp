@@ -128,9 +128,10 @@ struct StartPair {
 // input point at that distance. Only extreme points have the largest
 // squared distance while it is exact. Past the cap every point with some
 // point at the cap qualifies: a point farther than largestExactSide from the
-// bounding box's far side in an axis does at once, any other is tried
-// against the extreme points, which hold its farthest point. That last test
-// is linear in the hull, which stays below ten thousand points there.
+// bounding box's far side in an axis does at once, one whose farthest corner
+// of the box is short of the cap never does, and any other is tried against
+// the extreme points, which hold its farthest point. That last test is
+// linear in the hull, which stays below ten thousand points there.
 StartPair startPair(const std::vector<Point>& input, const Values& values) {
     const auto n = static_cast<std::int32_t>(input.size());
     std::int64_t minX = values.points.front().x;
@@ -173,10 +174,17 @@ StartPair startPair(const std::vector<Point>& input, const Values& values) {
         }
         while (!atDiameter[static_cast<std::size_t>(values.rankAt[static_cast<std::size_t>(first)])]) --first;
     } else {
+        const auto farCornerShortOfCap = [&](Point p) {
+            const std::int64_t dx = std::max(p.x - minX, maxX - p.x);
+            const std::int64_t dy = std::max(p.y - minY, maxY - p.y);
+            return dx * dx + dy * dy < cap;
+        };
         const auto reachesCap = [&](Point p) {
-            return reachesCapInBox(p) || std::any_of(hull.begin(), hull.end(), [&](std::int32_t v) {
-                       return squared(p, values.points[static_cast<std::size_t>(v)]) == cap;
-                   });
+            if (reachesCapInBox(p)) return true;
+            if (farCornerShortOfCap(p)) return false;
+            return std::any_of(hull.begin(), hull.end(), [&](std::int32_t v) {
+                return squared(p, values.points[static_cast<std::size_t>(v)]) == cap;
+            });
         };
         while (!reachesCap(input[static_cast<std::size_t>(first)])) --first;
     }
@@ -538,11 +546,13 @@ private:
 };
 
 // A queue entry: the squared distance to the recorded tour point, and the
-// outside point by slot. The recorded point itself is known only for the
-// start queue's entries: a re-queued one is the nearest tour point as it
-// was, still in the tour, so that it has changed exactly when the nearest is
-// nearer now, or as near with an earlier first copy. The entry then stands
-// first either way, and goes in beside the nearest as it is now.
+// outside point by slot. The recorded point itself is kept only for the
+// start queue's entries. A re-queued entry's recorded point is its nearest
+// tour point as it was, still in the tour, and it is taken only once the
+// start queue is used up, when it stands first: so only a strictly nearer
+// nearest moves it, since one as near with an earlier first copy would be
+// re-queued at the same distance, stand first again and go in beside that
+// nearest at once, which is where it goes in now.
 struct Entry {
     std::int32_t sqrdist;
     std::int32_t outside;

@@ -7,11 +7,14 @@
 namespace Insertion {
 
 // The tour that plainGrow gives for points, point for point, for fewer than
-// 2^31 points, in O(n) memory and, on spread points, O(n log n) time (the
-// start pair's search can cost more when the points span 46341 to 92680 in
-// both axes: see startPair).
-// Relies on sqrdist being symmetric, growing with |dx| and |dy|, zero only
-// for equal points and saturating at 2^31 - 1. Never fails.
+// 2^31 points, in O(n) memory and, on spread points, O(n log n) time. The
+// start pair's search can cost more when the farthest pair reaches 2^31 - 1
+// while neither axis spans more than 92680, and many of the last points in
+// the input are past that from a corner of the points' bounding box yet
+// from no point: see startPair.
+// Relies on sqrdist being exactly min(dx^2 + dy^2, 2^31 - 1): the search
+// for the start pair and the tree's bounds both follow from that form.
+// Never fails.
 Tour fastGrow(const std::vector<Point>& points);
 
 }  // namespace Insertion

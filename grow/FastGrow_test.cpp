@@ -202,15 +202,17 @@ TEST(FastGrow, SameTourOnLargerInputs) {
 }
 
 TEST(FastGrow, SameTourWhenTheTreeIsBuiltInParts) {
-    // Too many points for the plain road, and enough that the tree is built
-    // by several threads at once: the tour must be the one that a build on
-    // one thread gives, pinned here by its weight and a hash of its points.
+    // Too many points for the plain road, and over 2^18 distinct ones, so
+    // that on a machine of four threads or more the tree is built in four
+    // parts at once. The tour is pinned by its weight and a hash of its
+    // points, as an earlier road that searched the tree at every take gave
+    // them.
     Random random(20261221);
-    Points points(150000);
+    Points points(300000);
     for (std::size_t i = 0; i < points.size(); ++i) {
-        if (i >= 100000 && i < 130000) {
-            points[i] = points[static_cast<std::size_t>(below(random, 100000))];
-        } else if (i >= 130000) {
+        if (i >= 250000 && i < 280000) {
+            points[i] = points[static_cast<std::size_t>(below(random, 250000))];
+        } else if (i >= 280000) {
             points[i] = {below(random, 2000000001) - 1000000000, below(random, 2000000001) - 1000000000};
         } else {
             points[i] = {below(random, 20001), below(random, 20001)};
@@ -223,8 +225,8 @@ TEST(FastGrow, SameTourWhenTheTreeIsBuiltInParts) {
         for (const std::int32_t c : {p.x, p.y}) hash = (hash ^ static_cast<std::uint32_t>(c)) * 1099511628211u;
     }
     EXPECT_EQ(tour.size(), points.size());
-    EXPECT_EQ(tourWeight(tour), 1207829026);
-    EXPECT_EQ(hash, 15643228767717824197u);
+    EXPECT_EQ(tourWeight(tour), 1328322158);
+    EXPECT_EQ(hash, 2271689653500895381u);
 }
 
 TEST(FastGrow, SmallAndDegenerateInputs) {

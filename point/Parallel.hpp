@@ -34,11 +34,18 @@ inline Piece pieceOf(std::size_t size, std::size_t parts, std::size_t part) {
     return {length * part, part + 1 == parts ? size : length * (part + 1)};
 }
 
+// What run throws when it cannot start its threads: a type of its own, so
+// that a caller falling back to one thread never takes the work's own
+// failure for it and runs the work again.
+struct ThreadsUnavailable : std::system_error {
+    using std::system_error::system_error;
+};
+
 // Runs work(part) for every part from 0 to parts - 1 at once, part 0 on the
 // calling thread, and returns when all have returned. The first exception
 // any part throws is thrown again here, after all have finished. Either
 // every part runs or none does: when the threads cannot all be started, the
-// ones started leave without running their parts and std::system_error is
+// ones started leave without running their parts and ThreadsUnavailable is
 // thrown, so that parts which wait for each other never wait for one that
 // does not run.
 template <class Work>
@@ -61,12 +68,18 @@ void run(std::size_t parts, const Work& work) {
     };
     {
         std::vector<std::jthread> threads;
+        const auto abandon = [&start] {
+            start.store(Start::abandon);
+            start.notify_all();
+        };
         try {
             threads.reserve(parts > 0 ? parts - 1 : 0);
             for (std::size_t part = 1; part < parts; ++part) threads.emplace_back(worker, part);
+        } catch (const std::system_error& failure) {
+            abandon();
+            throw ThreadsUnavailable(failure.code(), failure.what());
         } catch (...) {
-            start.store(Start::abandon);
-            start.notify_all();
+            abandon();
             throw;
         }
         start.store(Start::go);
@@ -83,18 +96,17 @@ void forEachPart(std::size_t parts, const Work& work) {
     try {
         run(parts, work);
         return;
-    } catch (const std::system_error&) {
+    } catch (const ThreadsUnavailable&) {
     }
     for (std::size_t part = 0; part < parts; ++part) work(part);
 }
 
 // Sorts items as std::sort does, for orders under which items that are
 // equivalent are equal, so that the result cannot depend on the split: the
-// parts are sorted at once, then merged in pairs, a round at a time, with
-// room for a second copy of the items.
+// given number of parts are sorted at once, then merged in pairs, a round at
+// a time, with room for a second copy of the items.
 template <class Item>
-void sort(std::vector<Item>& items) {
-    const std::size_t parts = partsFor(items.size(), std::size_t{1} << 16);
+void sortInParts(std::vector<Item>& items, std::size_t parts) {
     const auto at = [&items](std::size_t offset) { return items.begin() + static_cast<std::ptrdiff_t>(offset); };
     forEachPart(parts, [&](std::size_t part) {
         const Piece piece = pieceOf(items.size(), parts, part);
@@ -116,6 +128,12 @@ void sort(std::vector<Item>& items) {
         });
         items.swap(merged);
     }
+}
+
+// The same in as many parts as are worth starting threads for.
+template <class Item>
+void sort(std::vector<Item>& items) {
+    sortInParts(items, partsFor(items.size(), std::size_t{1} << 16));
 }
 
 }  // namespace parallel

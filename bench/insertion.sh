@@ -5,7 +5,7 @@
 # growth exponent of `insertion` over 10^4 to 10^6 and its speed-up on the
 # plain composition. Each run is a process of its own, so that its peak
 # resident memory is its own. Prints figures; asserts nothing.
-# Usage: bash bench/insertion.sh
+# Usage: bash bench/insertion.sh   (RUNS=3: best of)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
@@ -14,17 +14,22 @@ bin=build/insertion-bench
 cmake -S . -B "$bin" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTSP_TESTS=OFF >/dev/null
 cmake --build "$bin" --target insertion_bench >/dev/null
 bench=$bin/bench/insertion_bench
+runs=${RUNS:-3}
 log=$(mktemp)
 trap 'rm -f "$log" "$log.time"' EXIT
 
-# ROAD SIZE LABEL [INPUT]: one row; the seconds are the build of the tour
-# alone, the peak memory that of the whole process.
+# ROAD SIZE LABEL [INPUT]: one row for the best of $runs runs, since the
+# machine's speed drifts; the seconds are the build of the tour alone, the
+# peak memory the largest of the whole process.
 run() {
     local road=$1 size=$2 label=$3 input=${4:-/dev/null}
-    local line kilobytes points seconds
-    line=$(/usr/bin/time -f '%M' -o "$log.time" "$bench" "$road" "$size" < "$input")
-    kilobytes=$(cat "$log.time")
-    read -r _ points seconds _ <<< "$line"
+    local line kilobytes=0 points seconds='' run time
+    for ((run = 0; run < runs; ++run)); do
+        line=$(/usr/bin/time -f '%M' -o "$log.time" "$bench" "$road" "$size" < "$input")
+        kilobytes=$(gawk -v a="$kilobytes" -v b="$(cat "$log.time")" 'BEGIN { print (b > a ? b : a) }')
+        read -r _ points time _ <<< "$line"
+        seconds=$(gawk -v a="$seconds" -v b="$time" 'BEGIN { print (a == "" || b < a ? b : a) }')
+    done
     echo "$road $label $points $seconds" >> "$log"
     gawk -v r="$road" -v l="$label" -v n="$points" -v s="$seconds" -v k="$kilobytes" \
         'BEGIN { printf "%-9s %-9s %8d %10.4f s %9.1f MB\n", r, l, n, s, k / 1024 }'

@@ -345,9 +345,6 @@ Point PointList::operator[](std::size_t i) const {
 
 namespace {
 
-// All of standard input, read in one pass after the given bytes. A regular
-// file is read into a buffer of its size, so that the text is held once
-// without regrowth; nothing is zero-filled first.
 [[noreturn]] void failReading() {
     throw Failure(std::string("standard input: ") + std::strerror(errno));
 }
@@ -387,6 +384,9 @@ std::size_t readFileParts(char* bytes, std::size_t size, off_t offset) {
     return total;
 }
 
+// All of standard input, read in one pass after the given bytes. A regular
+// file is read into a buffer of its size, so that the text is held once
+// without regrowth; nothing is zero-filled first.
 PointList readStandardInput(std::string_view before) {
     std::size_t capacity = std::max<std::size_t>(before.size() * 2, 65536);
     struct stat status {};

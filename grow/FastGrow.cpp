@@ -142,9 +142,18 @@ StartPair startPair(const std::vector<Point>& input, const Values& values) {
         minY = std::min<std::int64_t>(minY, p.y);
         maxY = std::max<std::int64_t>(maxY, p.y);
     }
+    // How far p lies from the bounding box's far sides: from its farthest
+    // corner, along each axis.
+    struct Reach {
+        std::int64_t dx;
+        std::int64_t dy;
+    };
+    const auto farSides = [&](Point p) {
+        return Reach{std::max(p.x - minX, maxX - p.x), std::max(p.y - minY, maxY - p.y)};
+    };
     const auto reachesCapInBox = [&](Point p) {
-        return p.x - minX > largestExactSide || maxX - p.x > largestExactSide || p.y - minY > largestExactSide ||
-               maxY - p.y > largestExactSide;
+        const Reach far = farSides(p);
+        return far.dx > largestExactSide || far.dy > largestExactSide;
     };
     // Wider than twice the side, every point reaches the cap in the box.
     const bool wide = maxX - minX > 2 * largestExactSide || maxY - minY > 2 * largestExactSide;
@@ -175,9 +184,8 @@ StartPair startPair(const std::vector<Point>& input, const Values& values) {
         while (!atDiameter[static_cast<std::size_t>(values.rankAt[static_cast<std::size_t>(first)])]) --first;
     } else {
         const auto farCornerShortOfCap = [&](Point p) {
-            const std::int64_t dx = std::max(p.x - minX, maxX - p.x);
-            const std::int64_t dy = std::max(p.y - minY, maxY - p.y);
-            return dx * dx + dy * dy < cap;
+            const Reach far = farSides(p);
+            return far.dx * far.dx + far.dy * far.dy < cap;
         };
         const auto reachesCap = [&](Point p) {
             if (reachesCapInBox(p)) return true;

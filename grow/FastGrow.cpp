@@ -479,11 +479,8 @@ public:
             walkFrom[static_cast<std::size_t>(head_)] = 0;
         }
         std::vector<std::size_t> lengths(count, 0);
-        std::vector<std::uint8_t> then(count);
-        walkAll(starts, walkFrom, [&](std::size_t w, std::int32_t, std::int32_t next) {
-            ++lengths[w];
-            then[w] = walkFrom[static_cast<std::size_t>(next)];
-        });
+        const std::vector<std::uint8_t> then =
+            walkAll(starts, walkFrom, [&](std::size_t w, std::int32_t) { ++lengths[w]; });
         std::vector<std::size_t> offsets(count);
         std::size_t offset = 0;
         std::size_t w = walkFrom[static_cast<std::size_t>(head_)];
@@ -493,7 +490,7 @@ public:
             w = then[w];
         } while (w != walkFrom[static_cast<std::size_t>(head_)]);
         Tour tour(size);
-        walkAll(starts, walkFrom, [&](std::size_t w, std::int32_t node, std::int32_t) {
+        walkAll(starts, walkFrom, [&](std::size_t w, std::int32_t node) {
             tour[offsets[w]++] = nodes_[static_cast<std::size_t>(node)].point;
         });
         return tour;
@@ -511,21 +508,22 @@ private:
     static_assert(walks < noWalk);
 
     // Walks from every start at once, one step of each in turn, calling
-    // step(walk, node, next node) at every node up to the next start.
+    // step(walk, node) at every node up to the next start. Gives the walk
+    // that each one runs into.
     template <class Step>
-    void walkAll(const std::vector<std::int32_t>& starts, const std::vector<std::uint8_t>& walkFrom,
-                 const Step& step) const {
+    std::vector<std::uint8_t> walkAll(const std::vector<std::int32_t>& starts,
+                                      const std::vector<std::uint8_t>& walkFrom, const Step& step) const {
         std::vector<std::int32_t> at = starts;
+        std::vector<std::uint8_t> then(starts.size());
         std::vector<std::size_t> going(starts.size());
         for (std::size_t w = 0; w < going.size(); ++w) going[w] = w;
         while (!going.empty()) {
             for (std::size_t i = 0; i < going.size();) {
                 const std::size_t w = going[i];
-                const std::int32_t node = at[w];
-                const std::int32_t next = nodes_[static_cast<std::size_t>(node)].next;
-                step(w, node, next);
-                at[w] = next;
-                if (walkFrom[static_cast<std::size_t>(next)] != noWalk) {
+                step(w, at[w]);
+                at[w] = nodes_[static_cast<std::size_t>(at[w])].next;
+                then[w] = walkFrom[static_cast<std::size_t>(at[w])];
+                if (then[w] != noWalk) {
                     going[i] = going.back();
                     going.pop_back();
                 } else {
@@ -533,6 +531,7 @@ private:
                 }
             }
         }
+        return then;
     }
 
     std::uint32_t edge(std::int32_t from, std::int32_t to) const {

@@ -108,21 +108,20 @@ void forEachPart(std::size_t parts, const Work& work) {
 template <class Item>
 void sortInParts(std::vector<Item>& items, std::size_t parts) {
     const auto at = [&items](std::size_t offset) { return items.begin() + static_cast<std::ptrdiff_t>(offset); };
-    forEachPart(parts, [&](std::size_t part) {
-        const Piece piece = pieceOf(items.size(), parts, part);
-        std::sort(at(piece.begin), at(piece.end));
-    });
+    // Where the given part begins; past the last part, the end.
+    const auto boundary = [&items, parts](std::size_t part) {
+        return part >= parts ? items.size() : pieceOf(items.size(), parts, part).begin;
+    };
+    forEachPart(parts, [&](std::size_t part) { std::sort(at(boundary(part)), at(boundary(part + 1))); });
     if (parts == 1) return;
     std::vector<Item> merged(items.size());
     for (std::size_t width = 1; width < parts; width *= 2) {
         // Runs of width parts each, from part 2 width k on, are merged two by two.
         const std::size_t pairs = (parts + 2 * width - 1) / (2 * width);
         forEachPart(pairs, [&](std::size_t pair) {
-            const std::size_t first = pieceOf(items.size(), parts, 2 * width * pair).begin;
-            const std::size_t middle = std::min(2 * width * pair + width, parts);
-            const std::size_t split = middle == parts ? items.size() : pieceOf(items.size(), parts, middle).begin;
-            const std::size_t end = std::min(2 * width * (pair + 1), parts);
-            const std::size_t last = end == parts ? items.size() : pieceOf(items.size(), parts, end).begin;
+            const std::size_t first = boundary(2 * width * pair);
+            const std::size_t split = boundary(2 * width * pair + width);
+            const std::size_t last = boundary(2 * width * (pair + 1));
             std::merge(at(first), at(split), at(split), at(last),
                        merged.begin() + static_cast<std::ptrdiff_t>(first));
         });

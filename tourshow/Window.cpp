@@ -138,7 +138,8 @@ void handleNextEvent(Graphics& graphics) {
         break;
     }
     case Expose:
-    case GraphicsExpose:
+        // The only exposures: nothing here copies areas, so no
+        // GraphicsExpose ever comes.
         window.exposed = true;
         // One redraw covers every exposure already waiting.
         while (XCheckTypedWindowEvent(graphics.display, window.id, Expose, &event)) {

@@ -27,13 +27,6 @@ std::vector<Point> uniformPoints(std::size_t n) {
     return points;
 }
 
-std::vector<Point> standardInputPoints() {
-    const PointList list = readIntPts({});
-    std::vector<Point> points(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) points[i] = list[i];
-    return points;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,7 +38,7 @@ int main(int argc, char** argv) {
         const std::string_view road = argv[1];
         const std::string_view size = argv[2];
         const std::vector<Point> points =
-            size == "-" ? standardInputPoints() : uniformPoints(std::strtoull(argv[2], nullptr, 10));
+            size == "-" ? readAll(readIntPts({})) : uniformPoints(std::strtoull(argv[2], nullptr, 10));
         const auto start = std::chrono::steady_clock::now();
         const Insertion::Tour tour = road == "plain" ? Insertion::plainGrow(points) : Insertion::insertion(points);
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;

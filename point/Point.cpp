@@ -1,8 +1,6 @@
 #include "point/Point.hpp"
 
 #include <charconv>
-#include <algorithm>
-#include <cstdlib>
 
 #include "point/Extended.hpp"
 
@@ -35,15 +33,11 @@ PointList readIntPts(const std::vector<std::string>& linesAlreadyRead) {
     return readPoints(linesAlreadyRead);
 }
 
-std::string showPoints(const std::vector<Point>& points) {
-    std::string text;
+void appendPointText(std::string& text, Point point) {
     char buffer[32];
-    for (const Point point : points) {
-        text += '(';
-        text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, point.x).ptr);
-        text += ',';
-        text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, point.y).ptr);
-        text += ")\n";
-    }
-    return text;
+    text += '(';
+    text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, point.x).ptr);
+    text += ',';
+    text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, point.y).ptr);
+    text += ")\n";
 }

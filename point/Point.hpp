@@ -1,7 +1,10 @@
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,5 +42,21 @@ PointList readPoints(const std::vector<std::string>& linesAlreadyRead);
 // readPoints with signed 32-bit integer coordinates: the reader the programs call.
 PointList readIntPts(const std::vector<std::string>& linesAlreadyRead);
 
-// Point text of the points: "(x,y)" and a line feed for each, in decimal.
-std::string showPoints(const std::vector<Point>& points);
+// Appends the point text of one point, "(x,y)" and a line feed, in decimal.
+void appendPointText(std::string& text, Point point);
+
+// Point text of any sequence of points (a point list, a vector, a braced
+// list): "(x,y)" and a line feed for each, in order. Over a point list it
+// reads every point, and throws as reading one does.
+template <class Points>
+    requires requires(const Points& points) {
+        { *std::begin(points) } -> std::convertible_to<Point>;
+    }
+std::string showPoints(const Points& points) {
+    std::string text;
+    for (const Point point : points) appendPointText(text, point);
+    return text;
+}
+inline std::string showPoints(std::initializer_list<Point> points) {
+    return showPoints<std::initializer_list<Point>>(points);
+}

@@ -3,6 +3,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,7 +33,8 @@ inline std::optional<Point> parsePoint(std::string_view line) {
 // The points of a text, one per line, each parsed on its first read and only
 // then. Reading a line that is not point text throws Failure(message::noParse),
 // at that read and at every later read of it. The whole text is held once;
-// each line costs 16 bytes beside it. Not safe for concurrent first reads.
+// each line costs 16 bytes beside it. Not safe for concurrent first reads. A
+// range of points: its iterators read them in order.
 class PointList {
 public:
     // Bytes from std::malloc, released with std::free, so that the reader can
@@ -54,6 +56,40 @@ public:
 
     // The point of line i (0-based, i < size()).
     Point operator[](std::size_t i) const;
+
+    // Walks the lines in order; dereferencing reads that line's point as
+    // operator[] does, parse and failure alike.
+    class iterator {
+    public:
+        using iterator_concept = std::forward_iterator_tag;
+        // Dereferencing gives a value, not a reference.
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Point;
+        using difference_type = std::ptrdiff_t;
+
+        iterator() = default;
+        iterator(const PointList& list, std::size_t line) : list_(&list), line_(line) {}
+
+        Point operator*() const { return (*list_)[line_]; }
+        iterator& operator++() {
+            ++line_;
+            return *this;
+        }
+        iterator operator++(int) {
+            const iterator before = *this;
+            ++line_;
+            return before;
+        }
+        friend bool operator==(iterator, iterator) = default;
+
+    private:
+        const PointList* list_ = nullptr;
+        std::size_t line_ = 0;
+    };
+    using const_iterator = iterator;
+
+    iterator begin() const { return {*this, 0}; }
+    iterator end() const { return {*this, lines_}; }
 
     // The text of line i, without its line feed.
     std::string_view line(std::size_t i) const;
@@ -77,3 +113,12 @@ private:
 // point) followed by the lines of standard input. Parses nothing. Throws
 // Failure when standard input cannot be read.
 PointList readPointText(const std::vector<std::string>& linesAlreadyRead);
+
+// Every point of the list in order, read now: the first line that is not
+// point text throws as operator[] does.
+inline std::vector<Point> readAll(const PointList& points) {
+    std::vector<Point> all;
+    all.reserve(points.size());
+    for (const Point point : points) all.push_back(point);
+    return all;
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -163,6 +164,22 @@ TEST(PointList, ParsesEachLineOnItsFirstReadAndFailsOnlyThere) {
         }
     }
     EXPECT_EQ(points[2], (Point{3, 4}));
+}
+
+TEST(PointList, IsARangeWhoseIteratorsReadAsIndexingDoes) {
+    static_assert(std::forward_iterator<PointList::iterator>);
+    const PointList points("(1,2)\nnot a point\n(3,4)\n");
+    auto at = points.begin();
+    EXPECT_EQ(*at++, (Point{1, 2}));
+    // Walking past a malformed line reads nothing; taking its point fails.
+    const auto broken = at++;
+    EXPECT_EQ(*at, (Point{3, 4}));
+    EXPECT_EQ(++at, points.end());
+    EXPECT_THROW((void)*broken, std::exception);
+    EXPECT_THROW((void)readAll(points), std::exception);
+    EXPECT_EQ(readAll(PointList("(1,2)\n(3,4)")), (std::vector<Point>{{1, 2}, {3, 4}}));
+    const PointList none("");
+    EXPECT_EQ(none.begin(), none.end());
 }
 
 // "(x,y)", written without chained string additions, over which GCC 12

@@ -118,16 +118,10 @@ PointList readFromStandardInput(std::string_view bytes, const std::vector<std::s
     return points;
 }
 
-std::vector<Point> all(const PointList& points) {
-    std::vector<Point> result;
-    for (std::size_t i = 0; i < points.size(); ++i) result.push_back(points[i]);
-    return result;
-}
-
 TEST(ReadIntPts, ReadsStandardInputToItsEndWithoutParsing) {
     EXPECT_TRUE(readFromStandardInput("").empty());
-    EXPECT_EQ(all(readFromStandardInput("(1,2)\n(3,4)")), (std::vector<Point>{{1, 2}, {3, 4}}));
-    EXPECT_EQ(all(readFromStandardInput("(1,2)\r\n(3,4)\r\n")), (std::vector<Point>{{1, 2}, {3, 4}}));
+    EXPECT_EQ(readAll(readFromStandardInput("(1,2)\n(3,4)")), (std::vector<Point>{{1, 2}, {3, 4}}));
+    EXPECT_EQ(readAll(readFromStandardInput("(1,2)\r\n(3,4)\r\n")), (std::vector<Point>{{1, 2}, {3, 4}}));
     const PointList broken = readFromStandardInput("(1,2)\n\n");
     EXPECT_EQ(broken.size(), 2u);
     EXPECT_EQ(broken[0], (Point{1, 2}));
@@ -135,9 +129,9 @@ TEST(ReadIntPts, ReadsStandardInputToItsEndWithoutParsing) {
 }
 
 TEST(ReadIntPts, PutsTheLinesAlreadyReadFirstInReverse) {
-    EXPECT_EQ(all(readFromStandardInput("(1,1)\n", {"(9,9)", "(8,8)"})),
+    EXPECT_EQ(readAll(readFromStandardInput("(1,1)\n", {"(9,9)", "(8,8)"})),
               (std::vector<Point>{{8, 8}, {9, 9}, {1, 1}}));
-    EXPECT_EQ(all(readFromStandardInput("", {"(9,9)"})), (std::vector<Point>{{9, 9}}));
+    EXPECT_EQ(readAll(readFromStandardInput("", {"(9,9)"})), (std::vector<Point>{{9, 9}}));
 }
 
 TEST(ShowPoints, WritesPointTextThatReadsBack) {
@@ -147,7 +141,10 @@ TEST(ShowPoints, WritesPointTextThatReadsBack) {
     std::mt19937 random(7);
     std::vector<Point> points;
     for (int i = 0; i < 1000; ++i) points.push_back({static_cast<std::int32_t>(random()), static_cast<std::int32_t>(random())});
-    EXPECT_EQ(all(PointList(showPoints(points))), points);
+    EXPECT_EQ(readAll(PointList(showPoints(points))), points);
+    const PointList list("(3,4)\n(-1,0)\n");
+    EXPECT_EQ(showPoints(list), "(3,4)\n(-1,0)\n");
+    EXPECT_THROW((void)showPoints(PointList("(3,4)\nbroken\n")), std::exception);
 }
 
 }  // namespace

@@ -2,18 +2,69 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <ranges>
+#include <iterator>
+#include <utility>
 
 #include "point/Point.hpp"
+
+// Walks the distance list of a point list: dereferencing number k reads
+// points k and k + 1 and computes that number, then and only then.
+class DistanceIterator {
+public:
+    using iterator_concept = std::forward_iterator_tag;
+    // Dereferencing gives a value, not a reference.
+    using iterator_category = std::input_iterator_tag;
+    using value_type = std::uint64_t;
+    using difference_type = std::ptrdiff_t;
+
+    DistanceIterator() = default;
+    DistanceIterator(const PointList& points, std::size_t k) : points_(&points), k_(k) {}
+
+    // Every value is a whole number up to 2^63, held exactly.
+    std::uint64_t operator*() const {
+        return static_cast<std::uint64_t>(sqrdist((*points_)[k_ - 1], (*points_)[k_]));
+    }
+    DistanceIterator& operator++() {
+        ++k_;
+        return *this;
+    }
+    DistanceIterator operator++(int) {
+        const DistanceIterator before = *this;
+        ++k_;
+        return before;
+    }
+    friend bool operator==(DistanceIterator, DistanceIterator) = default;
+
+private:
+    const PointList* points_ = nullptr;
+    std::size_t k_ = 1;
+};
+
+// The distance list of a point list, which it reads where it stands when List
+// is a reference and holds itself otherwise.
+template <class List>
+class Distances {
+public:
+    explicit Distances(List points) : points_(std::forward<List>(points)) {}
+
+    DistanceIterator begin() const { return {points_, 1}; }
+    DistanceIterator end() const { return {points_, size() + 1}; }
+    std::size_t size() const { return points_.size() < 2 ? 0 : points_.size() - 1; }
+    bool empty() const { return size() == 0; }
+
+private:
+    List points_;
+};
 
 // The squared distances of consecutive points, first to second, second to
 // third and so on, truncated to whole numbers: one fewer than the points, none
 // for fewer than two. Lazy: number k reads points k and k + 1 only when it is
-// taken, so a malformed line fails no earlier than its number.
-inline auto alldists(const PointList& points) {
-    const std::size_t end = points.size() < 2 ? 1 : points.size();
-    return std::views::iota(std::size_t{1}, end) | std::views::transform([&points](std::size_t k) {
-               // Every value is a whole number up to 2^63, held exactly.
-               return static_cast<std::uint64_t>(sqrdist(points[k - 1], points[k]));
-           });
+// taken, so a malformed line fails no earlier than its number. Over a named
+// list the result reads that list, which must outlive it; a temporary list is
+// moved into the result.
+inline Distances<const PointList&> alldists(const PointList& points) {
+    return Distances<const PointList&>(points);
+}
+inline Distances<PointList> alldists(PointList&& points) {
+    return Distances<PointList>(std::move(points));
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "testsupport/RunBinary.hpp"
 
@@ -26,6 +28,15 @@ TEST(Alldists, ComputesEachNumberOnlyWhenTaken) {
     EXPECT_THROW((void)*number, std::exception);
     EXPECT_TRUE(alldists(PointList("broken\n")).empty());
     EXPECT_TRUE(alldists(PointList("")).empty());
+}
+
+TEST(Alldists, HoldsATemporaryListItsNumbersRead) {
+    std::vector<std::uint64_t> taken;
+    for (const std::uint64_t distance : alldists(PointList("(0,0)\n(3,4)\n(3,0)\n(0,0)\n"))) taken.push_back(distance);
+    EXPECT_EQ(taken, (std::vector<std::uint64_t>{25, 16, 9}));
+    auto distances = alldists(PointList("(0,0)\n(3,4)\nbroken\n"));
+    EXPECT_EQ(distances.size(), 2u);
+    EXPECT_EQ(*distances.begin(), 25u);
 }
 
 TEST(Pointdists, PrintsTheTruncatedSquaredDistancesOfConsecutivePoints) {

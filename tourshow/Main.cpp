@@ -4,15 +4,15 @@
 #include "tourshow/MapToWindow.hpp"
 #include "tourshow/Window.hpp"
 
+namespace tourshow {
+
 PointList readPoints(const std::vector<std::string>& linesAlreadyRead) {
     return readPointText(linesAlreadyRead);
 }
 
 std::vector<Point> ClosedList::read() const {
-    std::vector<Point> points;
-    points.reserve(size());
-    for (std::size_t i = 0; i < points_.size(); ++i) points.push_back(points_[i]);
-    if (points_.empty()) throw Failure(message::emptyFirst);
+    std::vector<Point> points = readAll(points_);
+    if (points.empty()) throw Failure(message::emptyFirst);
     points.push_back(points.front());
     return points;
 }
@@ -29,6 +29,8 @@ void poly(const ClosedList& closed) {
     });
 }
 
+}  // namespace tourshow
+
 int main(int, char** argv) {
-    return runProgram(argv[0], [] { poly(ClosedList(readPoints({}))); });
+    return runProgram(argv[0], [] { tourshow::poly(tourshow::ClosedList(tourshow::readPoints({}))); });
 }

@@ -7,6 +7,10 @@
 
 #include "point/PointText.hpp"
 
+// The viewer's own names, apart from the module Point's, so that a program
+// may link both.
+namespace tourshow {
+
 // Reads standard input to its end and gives one deferred point per line, the
 // lines already read (most recent first) coming first. Parses nothing.
 PointList readPoints(const std::vector<std::string>& linesAlreadyRead);
@@ -35,3 +39,5 @@ private:
 // when the display cannot be opened; every later failure is written to
 // standard output.
 void poly(const ClosedList& closed);
+
+}  // namespace tourshow

@@ -11,11 +11,7 @@ cmake --build build/demo -j "$(nproc)"
 sample=samples/berlin52.txt
 echo "pointdists < $sample"
 build/demo/pointdists/pointdists < "$sample"
-if [ -x build/demo/cyclecost/cyclecost ]; then
-    echo "cyclecost < $sample"
-    build/demo/cyclecost/cyclecost < "$sample"
-fi
-if [ -x build/demo/tourshow/tourshow ] && [ -f tools/screenshot.sh ]; then
-    bash tools/screenshot.sh build/demo/tourshow/tourshow "$sample" build/tourshow.png
-    echo "tourshow < $sample: screenshot in build/tourshow.png"
-fi
+echo "cyclecost < $sample"
+build/demo/cyclecost/cyclecost < "$sample"
+bash tools/screenshot.sh build/demo/tourshow/tourshow "$sample" build/tourshow.png
+echo "tourshow < $sample: screenshot in build/tourshow.png"

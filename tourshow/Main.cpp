@@ -11,7 +11,11 @@ PointList readPoints(const std::vector<std::string>& linesAlreadyRead) {
 }
 
 std::vector<Point> ClosedList::read() const {
-    std::vector<Point> points = readAll(points_);
+    // Room for the closing point too, so that a tour of millions is not
+    // copied once more to append it.
+    std::vector<Point> points;
+    points.reserve(size());
+    points.insert(points.end(), points_.begin(), points_.end());
     if (points.empty()) throw Failure(message::emptyFirst);
     points.push_back(points.front());
     return points;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "grow/Squared.hpp"
 #include "point/Parallel.hpp"
 #include "point/Point.hpp"
 
@@ -34,18 +35,8 @@ namespace Insertion {
 
 namespace {
 
-constexpr std::int32_t cap = std::numeric_limits<std::int32_t>::max();
-// The largest coordinate difference whose square stays within the cap: past
-// it sqrdist is the cap whatever the other axis holds.
-constexpr std::int64_t largestExactSide = 46340;
-static_assert(largestExactSide * largestExactSide <= cap &&
-              (largestExactSide + 1) * (largestExactSide + 1) > cap);
 constexpr std::int32_t noone = -1;
 constexpr std::int32_t nowhere = std::numeric_limits<std::int32_t>::max();
-
-std::int32_t squared(Point p, Point q) {
-    return sqrdist(p.x, p.y, q.x, q.y);
-}
 
 // A coordinate as an unsigned number whose order is the signed one.
 std::uint64_t biased(std::int32_t c) {
@@ -127,7 +118,7 @@ struct StartPair {
 // squared distance is the largest of all; its second point is the latest
 // input point at that distance. Only extreme points have the largest
 // squared distance while it is exact. Past the cap every point with some
-// point at the cap qualifies: a point farther than largestExactSide from the
+// point at the cap qualifies: a point farther than largestExactDifference from the
 // bounding box's far side in an axis does at once, one whose farthest corner
 // of the box is short of the cap never does, and any other is tried against
 // the extreme points, which hold its farthest point. That last test is
@@ -153,14 +144,14 @@ StartPair startPair(const std::vector<Point>& input, const Values& values) {
     };
     const auto reachesCapInBox = [&](Point p) {
         const Reach far = farSides(p);
-        return far.dx > largestExactSide || far.dy > largestExactSide;
+        return far.dx > largestExactDifference || far.dy > largestExactDifference;
     };
     // Wider than twice the side, every point reaches the cap in the box.
-    const bool wide = maxX - minX > 2 * largestExactSide || maxY - minY > 2 * largestExactSide;
+    const bool wide = maxX - minX > 2 * largestExactDifference || maxY - minY > 2 * largestExactDifference;
 
     std::vector<std::int32_t> hull;
     std::vector<std::int32_t> eccentricity;
-    std::int32_t diameter = cap;
+    std::int32_t diameter = sqrdistCap;
     if (!wide) {
         hull = hullOf(values.points);
         eccentricity.assign(hull.size(), 0);
@@ -176,7 +167,7 @@ StartPair startPair(const std::vector<Point>& input, const Values& values) {
     }
 
     std::int32_t first = n - 1;
-    if (diameter < cap) {
+    if (diameter < sqrdistCap) {
         std::vector<char> atDiameter(values.points.size(), 0);
         for (std::size_t i = 0; i < hull.size(); ++i) {
             if (eccentricity[i] == diameter) atDiameter[static_cast<std::size_t>(hull[i])] = 1;
@@ -185,13 +176,13 @@ StartPair startPair(const std::vector<Point>& input, const Values& values) {
     } else {
         const auto farCornerShortOfCap = [&](Point p) {
             const Reach far = farSides(p);
-            return far.dx * far.dx + far.dy * far.dy < cap;
+            return far.dx * far.dx + far.dy * far.dy < sqrdistCap;
         };
         const auto reachesCap = [&](Point p) {
             if (reachesCapInBox(p)) return true;
             if (farCornerShortOfCap(p)) return false;
             return std::any_of(hull.begin(), hull.end(), [&](std::int32_t v) {
-                return squared(p, values.points[static_cast<std::size_t>(v)]) == cap;
+                return squared(p, values.points[static_cast<std::size_t>(v)]) == sqrdistCap;
             });
         };
         while (!reachesCap(input[static_cast<std::size_t>(first)])) --first;
@@ -301,7 +292,7 @@ private:
     }
     // The key of a point that nothing reaches short of the cap: any point
     // that does reach it beats it.
-    static constexpr Key atCap = std::uint64_t{static_cast<std::uint32_t>(cap)} << 32 | 0xffffffffu;
+    static constexpr Key atCap = std::uint64_t{static_cast<std::uint32_t>(sqrdistCap)} << 32 | 0xffffffffu;
 
     struct Node {
         Point low;
@@ -365,8 +356,8 @@ private:
     static std::int32_t bound(Point p, const Node& node) {
         const std::int64_t dx = std::max({std::int64_t{0}, std::int64_t{node.low.x} - p.x, std::int64_t{p.x} - node.high.x});
         const std::int64_t dy = std::max({std::int64_t{0}, std::int64_t{node.low.y} - p.y, std::int64_t{p.y} - node.high.y});
-        if (dx > largestExactSide || dy > largestExactSide) return cap;
-        return static_cast<std::int32_t>(std::min<std::int64_t>(dx * dx + dy * dy, cap));
+        if (dx > largestExactDifference || dy > largestExactDifference) return sqrdistCap;
+        return static_cast<std::int32_t>(std::min<std::int64_t>(dx * dx + dy * dy, sqrdistCap));
     }
 
     // Makes the switched-on point the nearest of every point below the node
@@ -375,7 +366,7 @@ private:
         Node& node = nodes_[static_cast<std::size_t>(index)];
         const std::int32_t reach = bound(on, node);
         // A point reached only at the cap keeps the shared nearest.
-        if (reach == cap || keyOf(reach, copy) >= node.most) return;
+        if (reach == sqrdistCap || keyOf(reach, copy) >= node.most) return;
         if (depth == levels_) {
             Key most = 0;
             const auto first = items_.begin() + begin(index, depth);
@@ -383,7 +374,7 @@ private:
             for (auto item = first; item != last; ++item) {
                 const std::int32_t d = squared(on, item->point);
                 const Key key = keyOf(d, copy);
-                if (d < cap && key < item->key) item->key = key;
+                if (d < sqrdistCap && key < item->key) item->key = key;
                 most = std::max(most, item->key);
             }
             node.most = most;
@@ -623,7 +614,7 @@ public:
 
 private:
     // Farther entries get smaller keys.
-    static std::uint32_t keyOf(const Entry& entry) { return static_cast<std::uint32_t>(cap - entry.sqrdist); }
+    static std::uint32_t keyOf(const Entry& entry) { return static_cast<std::uint32_t>(sqrdistCap - entry.sqrdist); }
 
     void put(const Entry& entry) {
         const std::uint32_t key = keyOf(entry);

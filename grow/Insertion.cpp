@@ -5,16 +5,11 @@
 #include <utility>
 
 #include "grow/FastGrow.hpp"
-#include "point/Point.hpp"
+#include "grow/Squared.hpp"
 
 namespace Insertion {
 
 namespace {
-
-// The builder's one measure: the integer squared distance, from p to q.
-std::int32_t squared(Point p, Point q) {
-    return sqrdist(p.x, p.y, q.x, q.y);
-}
 
 // a + b in signed 32 bits, wrapping on overflow.
 std::int32_t wrappingAdd(std::int32_t a, std::int32_t b) {

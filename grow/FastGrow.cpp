@@ -53,7 +53,7 @@ struct Values {
     std::vector<std::int32_t> rankAt;
 };
 
-Values valuesOf(const std::vector<Point>& input) {
+Values valuesOf(const std::vector<Point>& input, std::size_t parts) {
     struct Keyed {
         std::uint64_t key;
         std::int32_t position;
@@ -65,7 +65,7 @@ Values valuesOf(const std::vector<Point>& input) {
     for (std::size_t i = 0; i < input.size(); ++i) {
         keyed[i] = {biased(input[i].x) << 32 | biased(input[i].y), static_cast<std::int32_t>(i)};
     }
-    parallel::sort(keyed);
+    parallel::sortInParts(keyed, parts);
     Values values;
     values.rankAt.resize(input.size());
     for (std::size_t i = 0; i < keyed.size(); ++i) {
@@ -223,14 +223,15 @@ public:
         std::int32_t sqrdist;
     };
 
-    explicit TourIndex(const Values& values) : size_(static_cast<std::int32_t>(values.points.size())) {
+    // Builds the tree, its top levels on this thread and the subtrees below
+    // them in up to parts at once.
+    TourIndex(const Values& values, std::size_t parts) : size_(static_cast<std::int32_t>(values.points.size())) {
         while ((std::int64_t{leafSize} << levels_) < size_) ++levels_;
         nodes_.resize(std::size_t{2} << levels_);
         std::vector<std::int32_t> ranks(values.points.size());
         for (std::int32_t i = 0; i < size_; ++i) ranks[static_cast<std::size_t>(i)] = i;
         // The top levels first, then each subtree below them on a thread of
         // its own: a subtree's slots and nodes are its own alone.
-        const std::size_t parts = parallel::partsFor(values.points.size(), std::size_t{1} << 16);
         const int top = std::min(levels_, static_cast<int>(std::bit_width(parts)) - 1);
         build(values, ranks, root, 0, top);
         parallel::forEachPart(std::size_t{1} << top, [&](std::size_t part) {
@@ -635,9 +636,9 @@ private:
 
 }  // namespace
 
-Tour fastGrow(const std::vector<Point>& points) {
+Tour fastGrow(const std::vector<Point>& points, std::size_t parts) {
     if (points.size() < 2) return points;
-    const Values values = valuesOf(points);
+    const Values values = valuesOf(points, parts);
     const StartPair start = startPair(points, values);
     const Point a = points[static_cast<std::size_t>(start.first)];
     const Point b = points[static_cast<std::size_t>(start.second)];
@@ -645,7 +646,7 @@ Tour fastGrow(const std::vector<Point>& points) {
     const std::int32_t rankB = values.rankAt[static_cast<std::size_t>(start.second)];
     if (rankA == rankB) return {a, b};
 
-    TourIndex index(values);
+    TourIndex index(values, parts);
     const std::int32_t slotA = index.slotOf(rankA);
     const std::int32_t slotB = index.slotOf(rankB);
     const std::int32_t copyA = index.copyOf(slotA);
@@ -674,7 +675,7 @@ Tour fastGrow(const std::vector<Point>& points) {
                               std::uint64_t{later} << 32 | biased(p.x),
                           biased(p.y) << 32 | static_cast<std::uint32_t>(index.slotOf(values.rankAt[i]))});
     }
-    parallel::sort(sorted);
+    parallel::sortInParts(sorted, parts);
     const auto distanceOf = [](const StartEntry& entry) { return static_cast<std::int32_t>(entry.high >> 33); };
     const auto decode = [&](const StartEntry& entry) {
         return Entry{distanceOf(entry), static_cast<std::int32_t>(entry.low & 0xffffffffu)};

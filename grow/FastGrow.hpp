@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "grow/Insertion.hpp"
@@ -14,7 +15,8 @@ namespace Insertion {
 // from no point: see startPair.
 // Relies on sqrdist being exactly min(dx^2 + dy^2, 2^31 - 1): the search
 // for the start pair and the tree's bounds both follow from that form.
-// Never fails.
-Tour fastGrow(const std::vector<Point>& points);
+// Its two sorts and the tree's build run in parts threads at most (at
+// least 1); the tour is the same for every number of parts. Never fails.
+Tour fastGrow(const std::vector<Point>& points, std::size_t parts);
 
 }  // namespace Insertion

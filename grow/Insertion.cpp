@@ -6,6 +6,7 @@
 
 #include "grow/FastGrow.hpp"
 #include "grow/Squared.hpp"
+#include "point/Parallel.hpp"
 
 namespace Insertion {
 
@@ -29,7 +30,8 @@ Tour insertion(const std::vector<Point>& points) {
 }
 
 Tour grow(const std::vector<Point>& points) {
-    return fastGrow(points);
+    // One part per 2^16 points, as many as the machine runs at once.
+    return fastGrow(points, parallel::partsFor(points.size(), std::size_t{1} << 16));
 }
 
 Tour plainGrow(const std::vector<Point>& points) {

@@ -44,16 +44,23 @@
 // - cap: sqrdistCap, 2^31 - 1, the squared distance of every pair farther
 //   apart; largestExactDifference is the largest coordinate difference whose
 //   square stays within it.
+// - reach: a point reaches another at their squared distance; it reaches
+//   the cap when some point lies at the cap from it.
 // - box: the bounding box of some points.
+// - extreme points: the corners of the points' convex hull; the diameter is
+//   the largest squared distance between two of them.
 // - switch on: tell the index that a distinct point is in the tour, so that
 //   it may be the nearest of others.
 // - nearest: of a point, its nearest switched-on point (smallest squared
 //   distance, earliest first copy on a tie), with that squared distance.
 // - entry: a queue entry, an outside point and its squared distance to the
-//   tour point recorded for it; a start entry is one of the sorted queue
-//   that the start tour gives, a re-queued entry one put back by the loop.
+//   tour point recorded for it. The start queue is the sorted queue that
+//   the start tour gives, of start entries; a re-queued entry is one that
+//   the loop put back.
 // - take: take the first entry off the queue.
 // - re-queue: put a taken entry back with its nearest as the recorded point.
+// - run: the re-queued entries of one squared distance, which the heap
+//   forms together when it comes to them.
 // - anchor: the tour point, by first copy, beside which a point goes in.
 // - stop: a place of the ring, one for each point inserted.
 // - road: the steps a builder takes from the input to the tour.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -26,8 +27,15 @@ std::int32_t below(Random& random, std::int64_t bound) {
     return static_cast<std::int32_t>(random() % static_cast<std::uint64_t>(bound));
 }
 
+// The part counts every test runs the fast builder at, whatever the machine
+// has: its sorts and its tree's build split in that many.
+constexpr std::size_t partCounts[] = {1, 2, 3, 8};
+
 void expectSameTour(const Points& points) {
-    ASSERT_EQ(fastGrow(points), plainGrow(points));
+    const Tour plain = plainGrow(points);
+    for (const std::size_t parts : partCounts) {
+        ASSERT_EQ(fastGrow(points, parts), plain) << parts << " parts";
+    }
 }
 
 // The lattice points at squared distance r2 from (cx, cy).
@@ -203,8 +211,9 @@ TEST(FastGrow, SameTourOnLargerInputs) {
 
 TEST(FastGrow, SameTourWhenTheTreeIsBuiltInParts) {
     // Too many points for the plain road, and over 2^18 distinct ones, so
-    // that on a machine of four threads or more the tree is built in four
-    // parts at once. The tour is pinned by its weight and a hash of its
+    // that every split of the sorts and the tree is tried on a deep tree:
+    // each part count must give the one-part tour. No reference runs at this
+    // size, so the one-part tour is pinned by its weight and a hash of its
     // points, as an earlier road that searched the tree at every take gave
     // them.
     Random random(20261221);
@@ -219,7 +228,7 @@ TEST(FastGrow, SameTourWhenTheTreeIsBuiltInParts) {
         }
     }
     std::shuffle(points.begin(), points.end(), random);
-    const Tour tour = fastGrow(points);
+    const Tour tour = fastGrow(points, 1);
     std::uint64_t hash = 14695981039346656037u;
     for (const Point p : tour) {
         for (const std::int32_t c : {p.x, p.y}) hash = (hash ^ static_cast<std::uint32_t>(c)) * 1099511628211u;
@@ -227,6 +236,9 @@ TEST(FastGrow, SameTourWhenTheTreeIsBuiltInParts) {
     EXPECT_EQ(tour.size(), points.size());
     EXPECT_EQ(tourWeight(tour), 1328322158);
     EXPECT_EQ(hash, 2271689653500895381u);
+    for (const std::size_t parts : partCounts) {
+        EXPECT_EQ(fastGrow(points, parts), tour) << parts << " parts";
+    }
 }
 
 TEST(FastGrow, SmallAndDegenerateInputs) {

@@ -5,16 +5,12 @@
 #include <utility>
 
 #include "grow/FastGrow.hpp"
-#include "point/Point.hpp"
+#include "grow/Squared.hpp"
+#include "point/Parallel.hpp"
 
 namespace Insertion {
 
 namespace {
-
-// The builder's one measure: the integer squared distance, from p to q.
-std::int32_t squared(Point p, Point q) {
-    return sqrdist(p.x, p.y, q.x, q.y);
-}
 
 // a + b in signed 32 bits, wrapping on overflow.
 std::int32_t wrappingAdd(std::int32_t a, std::int32_t b) {
@@ -34,7 +30,8 @@ Tour insertion(const std::vector<Point>& points) {
 }
 
 Tour grow(const std::vector<Point>& points) {
-    return fastGrow(points);
+    // One part per 2^16 points, as many as the machine runs at once.
+    return fastGrow(points, parallel::partsFor(points.size(), std::size_t{1} << 16));
 }
 
 Tour plainGrow(const std::vector<Point>& points) {

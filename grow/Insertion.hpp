@@ -45,7 +45,9 @@ struct QueueEntry {
 using NonTourQueue = std::vector<QueueEntry>;
 
 // An equality test for the generic forms: the element type's equality and its
-// inequality, each a callable on two elements.
+// inequality, each a callable on two elements. Like the generic forms below,
+// it is offered to callers, not dead code: the module itself uses it only as
+// pointEquality.
 template <class Equal, class Unequal>
 struct EqualityTest {
     Equal equal;
@@ -82,7 +84,8 @@ Point nearestTourNeighbor(Point p, const Tour& tour, const NeighbourTable& table
 
 // nearestTourNeighbor over any key and element types: keys compared by
 // keyTest.equal, list elements with the sequence's by elementTest.equal.
-// Throws as the point form does.
+// Throws as the point form does. Offered to callers; the module calls it
+// nowhere.
 template <class KeyTest, class ElementTest, class Key, class Element>
 Element nearestTourNeighbor(const KeyTest& keyTest, const ElementTest& elementTest, const Key& key,
                             const std::vector<Element>& sequence,
@@ -153,13 +156,15 @@ Tour tourInsertBefore(Point point, Point anchor, const Tour& tour);
 Tour tourInsertAfter(Point point, Point anchor, const Tour& tour);
 
 // tourInsertBefore over any element type, finding the anchor with
-// test.unequal(element, anchor).
+// test.unequal(element, anchor). Offered to callers; in the module only the
+// point form calls it.
 template <class Test, class Element>
 std::vector<Element> tourInsertBefore(const Test& test, const Element& element, const Element& anchor,
                                       const std::vector<Element>& list);
 
 // tourInsertAfter over any element type, finding the anchor with
 // test.unequal(element, anchor); the list's own element stays in its place.
+// Offered to callers; in the module only the point form calls it.
 template <class Test, class Element>
 std::vector<Element> tourInsertAfter(const Test& test, const Element& element, const Element& anchor,
                                      const std::vector<Element>& list);

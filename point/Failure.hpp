@@ -1,13 +1,12 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-
-#include <unistd.h>
 
 // Every fixed failure text of the system, and the one way a program reports a
 // failure: library code throws, only `main` turns the failure into
@@ -21,6 +20,9 @@ inline constexpr const char* emptyMaximum = "maximum of an empty list";
 // cyclecost on empty input; the report's own line end makes the third.
 inline constexpr const char* cyclesumEmpty =
     "cyclecost:(20,0)-(22,58): Non-exhaustive patterns in function cyclesum\n\n";
+// The builder's texts below are fixed texts of the system, written as a
+// place, a bar and a detail: they name no place in this source and stay the
+// same when the code moves.
 inline constexpr const char* nonTourStart = "grow/Insertion:96|function nonTour";
 inline constexpr const char* startTourOKStart = "grow/Insertion:59|function startTourOK";
 inline constexpr const char* tableLookup =

@@ -129,10 +129,4 @@ void sortInParts(std::vector<Item>& items, std::size_t parts) {
     }
 }
 
-// The same in as many parts as are worth starting threads for.
-template <class Item>
-void sort(std::vector<Item>& items) {
-    sortInParts(items, partsFor(items.size(), std::size_t{1} << 16));
-}
-
 }  // namespace parallel

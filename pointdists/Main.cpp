@@ -50,12 +50,15 @@ private:
 void writeDistances(const PointList& points) {
     PieceWriter out;
     out.put("[");
+    auto distances = alldists(points);
     const char* separator = "";
-    for (const std::uint64_t distance : alldists(points)) {
+    // The comma goes out before its number is computed: when it completes a
+    // piece, that piece is written even if the number then fails.
+    for (auto number = distances.begin(); number != distances.end(); ++number) {
         out.put(separator);
         separator = ",";
         char digits[24];
-        out.put({digits, std::to_chars(digits, digits + sizeof digits, distance).ptr});
+        out.put({digits, std::to_chars(digits, digits + sizeof digits, *number).ptr});
     }
     out.put("]\n");
     out.flush();

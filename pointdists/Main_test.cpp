@@ -58,19 +58,45 @@ TEST(Pointdists, PrintsTheTruncatedSquaredDistancesOfConsecutivePoints) {
     }
 }
 
+// What precedes the failing number, its comma included, is written in whole
+// pieces of 8192 characters. Each row puts a different character of that text
+// at the end of a piece: the comma before the failing number, or the first, a
+// middle or the last digit of the number before it; 4096 more zeros and their
+// commas move the same case on to the next piece.
 TEST(Pointdists, WritesWholePiecesOf8192CharactersBeforeAFailure) {
-    // 4096 zeros and their commas fill 8191 characters after the bracket's
-    // one: the piece is complete only once number 4096 has been written.
-    const BinaryRun short_ = runBinary(POINTDISTS_PATH, repeat("(0,0)\n", 4096) + "x\n");
-    EXPECT_EQ(short_.out, "");
-    EXPECT_EQ(short_.err, noParseReport);
-    EXPECT_EQ(short_.status, 1);
-
-    const BinaryRun full = runBinary(POINTDISTS_PATH, repeat("(0,0)\n", 4097) + "x\n");
-    EXPECT_EQ(full.out, repeat("0,", 4095, "[") + "0");
-    EXPECT_EQ(full.out.size(), 8192u);
-    EXPECT_EQ(full.err, noParseReport);
-    EXPECT_EQ(full.status, 1);
+    struct Case {
+        std::string input, out;
+    };
+    const auto zeros = [](std::size_t lines) { return repeat("(0,0)\n", lines); };
+    const auto fours = [](std::size_t lines) { return repeat("(3,4)\n", lines); };
+    const Case cases[] = {
+        // 8191 characters precede the failing number: nothing is complete.
+        {zeros(4096) + "x\n", ""},
+        {zeros(4096 + 4096) + "x\n", repeat("0,", 4095, "[") + "0"},
+        // The 8192nd is the only digit of the number before.
+        {zeros(4097) + "x\n", repeat("0,", 4095, "[") + "0"},
+        {zeros(4097 + 4096) + "x\n", repeat("0,", 4095 + 4096, "[") + "0"},
+        // The comma before the failing number.
+        {"(0,0)\n" + fours(4095) + "x\n", repeat(",0", 4094, "[25") + ","},
+        {"(0,0)\n" + fours(4095 + 4096) + "x\n", repeat(",0", 4094 + 4096, "[25") + ","},
+        {"(0,0)\n" + fours(4095 + 2 * 4096) + "x\n", repeat(",0", 4094 + 2 * 4096, "[25") + ","},
+        // The first digit of the number before, 25.
+        {zeros(4096) + "(3,4)\nx\n", repeat("0,", 4095, "[") + "2"},
+        {zeros(4096 + 4096) + "(3,4)\nx\n", repeat("0,", 4095 + 4096, "[") + "2"},
+        // A middle digit of the number before, 625.
+        {"(0,0)\n" + fours(4094) + "(18,24)\nx\n", repeat("0,", 4093, "[25,") + "62"},
+        {"(0,0)\n" + fours(4094 + 4096) + "(18,24)\nx\n", repeat("0,", 4093 + 4096, "[25,") + "62"},
+        // The last digit of the number before, 625.
+        {zeros(4095) + "(15,20)\nx\n", repeat("0,", 4094, "[") + "625"},
+        {zeros(4095 + 2 * 4096) + "(15,20)\nx\n", repeat("0,", 4094 + 2 * 4096, "[") + "625"},
+    };
+    for (const Case& c : cases) {
+        const BinaryRun run = runBinary(POINTDISTS_PATH, c.input);
+        EXPECT_EQ(run.out.size() % 8192, 0u) << c.out.size();
+        EXPECT_EQ(run.out, c.out) << c.out.size();
+        EXPECT_EQ(run.err, noParseReport) << c.out.size();
+        EXPECT_EQ(run.status, 1) << c.out.size();
+    }
 
     const BinaryRun whole = runBinary(POINTDISTS_PATH, repeat("(0,0)\n", 10000));
     EXPECT_EQ(whole.out, repeat("0,", 9998, "[") + "0]\n");

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Time, throughput and peak memory of pointdists and cyclecost on 10 million
-# random points, beside `wc -l` and the plain awk sum a user would write for
-# the tour length, and the reader on two hostile lines. Prints figures;
-# asserts nothing. Usage: bash bench/run.sh [POINTS]   (RUNS=3: best of)
+# random points, standard input from the file and from a pipe, beside
+# `wc -l < FILE` and `cat FILE | wc -l` in the same run, with the ratios and
+# the peak against input + 16 B a line + 8 MiB; the plain awk sum a user would
+# write for the tour length; and the reader on two hostile lines. Prints
+# figures; asserts nothing. Usage: bash bench/run.sh [POINTS]   (RUNS=3: best of)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
@@ -17,7 +19,8 @@ mkdir -p "$data"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# Fixed-seed point files: one spanning the whole 32-bit range, one small.
+# Fixed-seed point files: one spanning the whole 32-bit range, one within
+# +-10^6, one from 0 to 20000.
 generate() {  # FILE SPAN OFFSET
     [ -s "$1" ] || gawk -v n="$points" -v span="$2" -v offset="$3" 'BEGIN {
         srand(20261221)
@@ -25,8 +28,10 @@ generate() {  # FILE SPAN OFFSET
     }' > "$1"
 }
 wide=$data/wide-$points.txt
+near=$data/near-$points.txt
 small=$data/small-$points.txt
 generate "$wide" 4294967296 2147483648
+generate "$near" 2000001 1000000
 generate "$small" 20001 0
 
 # The tour length as a user would write it in awk: no wrap, one rounding.
@@ -36,18 +41,25 @@ NR > 1 { s += sqrt(($2 - x) ^ 2 + ($3 - y) ^ 2) }
 { x = $2; y = $3 }
 END { print s + sqrt((x - x1) ^ 2 + (y - y1) ^ 2) }'
 
-# FILE LABEL COMMAND...: one row for the best of $runs runs. The wall time is
-# taken around /usr/bin/time to the microsecond (its %e counts hundredths,
-# too coarse for wc -l); the peak resident size comes from it. Leaves the
-# seconds and KiB of the row in $seconds and $kib.
+# FILE FROM LABEL COMMAND...: one row for the best of $runs runs, standard
+# input from the file itself (FROM=file) or from `cat FILE |` (FROM=pipe),
+# standard output to $sink. The wall time is taken around /usr/bin/time (and
+# cat) to the microsecond (its %e counts hundredths, too coarse for wc -l);
+# the peak resident size of COMMAND comes from it. Leaves the seconds and KiB
+# of the row in $seconds and $kib.
+sink=$tmp/out
 measure() {
-    local file=$1 label=$2 start end run
-    shift 2
+    local file=$1 from=$2 label=$3 start end run
+    shift 3
     seconds="" kib=""
     cat "$file" > /dev/null
     for ((run = 0; run < runs; run++)); do
         start=$EPOCHREALTIME
-        /usr/bin/time -f '%M' -o "$tmp/time" "$@" < "$file" > "$tmp/out" || true
+        if [ "$from" = pipe ]; then
+            cat "$file" | /usr/bin/time -f '%M' -o "$tmp/time" "$@" > "$sink" || true
+        else
+            /usr/bin/time -f '%M' -o "$tmp/time" "$@" < "$file" > "$sink" || true
+        fi
         end=$EPOCHREALTIME
         local this
         this=$(gawk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
@@ -56,29 +68,60 @@ measure() {
             kib=$(tail -n 1 "$tmp/time")
         fi
     done
+    local out=""
+    [ "$sink" = /dev/null ] || out=$(head -c 24 "$sink" | tr -d '\n')
     gawk -v l="$label" -v s="$seconds" -v k="$kib" -v b="$(stat -c %s "$file")" -v n="$(wc -l < "$file")" \
-        -v out="$(head -c 24 "$tmp/out" | tr -d '\n')" 'BEGIN {
+        -v out="$out" 'BEGIN {
         t = s > 0 ? s : 0.0005
         printf "%-32s %8.3f s %8.0f MB/s %7.2f Mpoints/s %8.1f MiB peak   %s\n", l, s, b / 1e6 / t, n / 1e6 / t, k / 1024, out
     }'
 }
 
-for file in "$wide" "$small"; do
+# LABEL SECONDS BASE-SECONDS BASE-NAME TARGET: a ratio, against its target.
+ratio() {
+    gawk -v l="$1" -v a="$2" -v b="$3" -v base="$4" -v target="$5" 'BEGIN {
+        r = a / (b > 0 ? b : 0.0005)
+        printf "%-32s %8.1f times %s (target %s)%s\n", l, r, base, target, (r > target) ? "   MISSED" : ""
+    }'
+}
+
+# LABEL: the peak of the last row against input + 16 B a line + 8 MiB.
+peak() {
+    gawk -v l="$1" -v k="$kib" -v bound="$bound" 'BEGIN {
+        printf "%-32s %8.1f MiB peak, bound %.1f MiB%s\n", l, k / 1024, bound / 1048576, (k * 1024 > bound) ? "   MISSED" : ""
+    }'
+}
+
+for file in "$wide" "$near" "$small"; do
     bytes=$(stat -c %s "$file")
     lines=$(wc -l < "$file")
-    echo "== $(basename "$file"): $bytes bytes, $lines lines (input + 16 B a line: $(( (bytes + 16 * lines) / 1048576 )) MiB)"
-    measure "$file" "wc -l" wc -l
-    wcSeconds=$seconds
-    measure "$file" "pointdists" "$bin/pointdists/pointdists"
-    measure "$file" "cyclecost" "$bin/cyclecost/cyclecost"
-    gawk -v a="$seconds" -v b="$wcSeconds" 'BEGIN { printf "%-32s %8.1f times wc -l\n", "", a / (b > 0 ? b : 0.0005) }'
-    measure "$file" "awk sum" gawk "$awkSum"
+    bound=$((bytes + 16 * lines + 8 * 1048576))
+    echo "== $(basename "$file"): $bytes bytes, $lines lines (input + 16 B a line + 8 MiB: $((bound / 1048576)) MiB)"
+    sink=$tmp/out
+    measure "$file" file "wc -l < FILE" wc -l
+    wcFile=$seconds
+    measure "$file" pipe "cat FILE | wc -l" wc -l
+    wcPipe=$seconds
+    for program in pointdists cyclecost; do
+        # pointdists' list is as long as its input: it goes to /dev/null.
+        [ "$program" = pointdists ] && sink=/dev/null || sink=$tmp/out
+        measure "$file" file "$program < FILE" "$bin/$program/$program"
+        fromFile=$seconds
+        peak "$program < FILE"
+        measure "$file" pipe "cat FILE | $program" "$bin/$program/$program"
+        fromPipe=$seconds
+        peak "cat FILE | $program"
+        ratio "$program < FILE" "$fromFile" "$wcFile" "wc -l < FILE" 6
+        ratio "cat FILE | $program" "$fromPipe" "$wcPipe" "cat FILE | wc -l" 2
+    done
+    sink=$tmp/out
+    measure "$file" file "awk sum" gawk "$awkSum"
 done
 
 echo "== hostile lines (each followed by a second point, so that it is parsed)"
 nested=$data/nested.txt
 [ -s "$nested" ] || { gawk 'BEGIN { for (i = 0; i < 1000000; i++) printf "("; printf "1,2"; for (i = 0; i < 1000000; i++) printf ")"; print "" }'; echo "(0,0)"; } > "$nested"
-measure "$nested" "pointdists, 10^6 parentheses" "$bin/pointdists/pointdists"
+measure "$nested" file "pointdists, 10^6 parentheses" "$bin/pointdists/pointdists"
 literal=$data/literal.txt
 [ -s "$literal" ] || { printf '('; head -c 10000000 /dev/zero | tr '\0' '7'; printf ',1e'; head -c 1000000 /dev/zero | tr '\0' '9'; printf ')\n(0,0)\n'; } > "$literal"
-measure "$literal" "pointdists, 10^7-digit literal" "$bin/pointdists/pointdists"
+measure "$literal" file "pointdists, 10^7-digit literal" "$bin/pointdists/pointdists"

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <random>
@@ -137,6 +139,24 @@ TEST(Pointdists, FailsWhenStandardOutputCannotBeWritten) {
     const BinaryRun run = runBinary(POINTDISTS_PATH, "(0,0)\n(3,4)\n", options);
     EXPECT_EQ(run.err, "pointdists: standard output: No space left on device\n");
     EXPECT_EQ(run.status, 1);
+}
+
+// Every length from 1 to 20 digits, each power of ten and the number below
+// it, where the sixteen digits split off and where eight do.
+TEST(WriteDistances, WritesEveryNumberAsStdToCharsDoes) {
+    std::vector<std::uint64_t> numbers = {0, 9223372036854775808u, 18446744073709551615u};
+    for (std::uint64_t power = 1; power <= 10000000000000000000u; power *= 10) {
+        numbers.insert(numbers.end(), {power - 1, power, power + 1, 2 * power - 1});
+        if (power == 10000000000000000000u) break;
+    }
+    std::mt19937_64 random(20261230);
+    for (int i = 0; i < 100000; ++i) numbers.push_back(random() >> (random() % 64));
+    for (const std::uint64_t number : numbers) {
+        char expected[24], written[24];
+        const char* const end = std::to_chars(expected, expected + sizeof expected, number).ptr;
+        EXPECT_EQ(std::string_view(written, listing::writeNumber(written, number)), std::string_view(expected, end))
+            << number;
+    }
 }
 
 // What writeDistances in the given number of parts leaves in a file, and the

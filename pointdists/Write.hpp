@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstddef>
@@ -78,6 +79,47 @@ private:
     std::size_t used_ = 0;
 };
 
+// The eight decimal digits of x < 10^8, leading zeros included, the first
+// in the lowest byte: halves, quarters and eighths split off in all lanes at
+// once, each division by 100 or 10 a multiplication and a shift that is exact
+// for the lane's range.
+inline std::uint64_t eightDigits(std::uint64_t x) {
+    std::uint64_t lanes = (x / 10000) | ((x % 10000) << 32);
+    std::uint64_t high = ((lanes * 10486) >> 20) & 0x0000007F0000007Fu;
+    lanes = high | ((lanes - high * 100) << 16);
+    high = ((lanes * 103) >> 10) & 0x000F000F000F000Fu;
+    lanes = high | ((lanes - high * 10) << 8);
+    return lanes + 0x3030303030303030u;
+}
+
+// Stores the eight digits at out and gives the end; trimmed, without their
+// leading zeros (all but the last).
+inline char* putEight(char* out, std::uint64_t digits, bool trimmed) {
+    static_assert(std::endian::native == std::endian::little, "the digits are stored low byte first");
+    std::size_t skip = 0;
+    if (trimmed) {
+        const std::uint64_t zeros = digits ^ 0x3030303030303030u;
+        skip = zeros == 0 ? 7 : static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
+    }
+    const std::uint64_t kept = digits >> (8 * skip);
+    std::memcpy(out, &kept, 8);
+    return out + 8 - skip;
+}
+
+// Writes n in decimal at out, as std::to_chars does, and gives the end. It
+// stores up to 20 bytes from out on, some past the end it gives.
+inline char* writeNumber(char* out, std::uint64_t n) {
+    constexpr std::uint64_t e8 = 100000000;
+    if (n < e8) return putEight(out, eightDigits(n), true);
+    if (n >= e8 * e8) {
+        out = std::to_chars(out, out + 4, n / (e8 * e8)).ptr;
+        out = putEight(out, eightDigits(n / e8 % e8), false);
+    } else {
+        out = putEight(out, eightDigits(n / e8), true);
+    }
+    return putEight(out, eightDigits(n % e8), false);
+}
+
 // One thread, number after number.
 inline void putWalking(const PointList& points, PieceWriter& out) {
     auto distances = alldists(points);
@@ -85,8 +127,8 @@ inline void putWalking(const PointList& points, PieceWriter& out) {
     for (auto number = distances.begin(); number != distances.end(); ++number) {
         out.put(separator);
         separator = ",";
-        char digits[24];
-        out.put({digits, std::to_chars(digits, digits + sizeof digits, *number).ptr});
+        char digits[20];
+        out.put({digits, writeNumber(digits, *number)});
     }
 }
 
@@ -118,7 +160,7 @@ inline bool writeRun(const PointList& points, std::size_t run, RunText& slot) {
         const std::optional<Point> next = pointAt(points, k + 1);
         if (!previous || !next) break;
         // Every value is a whole number up to 2^63, held exactly.
-        out = std::to_chars(out, out + 20, static_cast<std::uint64_t>(sqrdist(*previous, *next))).ptr;
+        out = writeNumber(out, static_cast<std::uint64_t>(sqrdist(*previous, *next)));
         previous = next;
     }
     slot.size = static_cast<std::size_t>(out - slot.text);

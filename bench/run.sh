@@ -77,18 +77,18 @@ measure() {
     }'
 }
 
-# LABEL SECONDS BASE-SECONDS BASE-NAME TARGET: a ratio, against its target.
-ratio() {
-    gawk -v l="$1" -v a="$2" -v b="$3" -v base="$4" -v target="$5" 'BEGIN {
-        r = a / (b > 0 ? b : 0.0005)
-        printf "%-32s %8.1f times %s (target %s)%s\n", l, r, base, target, (r > target) ? "   MISSED" : ""
-    }'
-}
-
-# LABEL: the peak of the last row against input + 16 B a line + 8 MiB.
-peak() {
-    gawk -v l="$1" -v k="$kib" -v bound="$bound" 'BEGIN {
-        printf "%-32s %8.1f MiB peak, bound %.1f MiB%s\n", l, k / 1024, bound / 1048576, (k * 1024 > bound) ? "   MISSED" : ""
+# PROGRAM FILE-SECONDS FILE-KIB PIPE-SECONDS PIPE-KIB: the ratios to wc -l
+# from the file and from a pipe, and the peaks, against their targets.
+verdict() {
+    gawk -v p="$1" -v f="$2" -v fk="$3" -v q="$4" -v qk="$5" -v wf="$wcFile" -v wq="$wcPipe" -v bound="$bound" 'BEGIN {
+        rf = f / (wf > 0 ? wf : 0.0005); rq = q / (wq > 0 ? wq : 0.0005)
+        missed = ""
+        if (rf > 6) missed = missed " file"
+        if (rq > 2) missed = missed " pipe"
+        if (fk * 1024 > bound || qk * 1024 > bound) missed = missed " peak"
+        printf "%-32s %5.1f times wc -l from the file (target 6), %4.1f times from a pipe (target 2);" \
+            " peak %.1f and %.1f MiB (bound %.1f)%s\n", p ":", rf, rq, fk / 1024, qk / 1024, bound / 1048576,
+            missed == "" ? "" : "   MISSED:" missed
     }'
 }
 
@@ -106,13 +106,9 @@ for file in "$wide" "$near" "$small"; do
         # pointdists' list is as long as its input: it goes to /dev/null.
         [ "$program" = pointdists ] && sink=/dev/null || sink=$tmp/out
         measure "$file" file "$program < FILE" "$bin/$program/$program"
-        fromFile=$seconds
-        peak "$program < FILE"
+        fromFile=$seconds fileKib=$kib
         measure "$file" pipe "cat FILE | $program" "$bin/$program/$program"
-        fromPipe=$seconds
-        peak "cat FILE | $program"
-        ratio "$program < FILE" "$fromFile" "$wcFile" "wc -l < FILE" 6
-        ratio "cat FILE | $program" "$fromPipe" "$wcPipe" "cat FILE | wc -l" 2
+        verdict "$program" "$fromFile" "$fileKib" "$seconds" "$kib"
     done
     sink=$tmp/out
     measure "$file" file "awk sum" gawk "$awkSum"

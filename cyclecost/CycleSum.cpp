@@ -1,14 +1,13 @@
 #include "cyclecost/CycleSum.hpp"
 
-#include <atomic>
+#include <algorithm>
 #include <cstddef>
-#include <limits>
-#include <memory>
 #include <optional>
 
 #include "point/Extended.hpp"
 #include "point/Failure.hpp"
 #include "point/Parallel.hpp"
+#include "point/Pipeline.hpp"
 #include "point/Point.hpp"
 
 namespace {
@@ -28,111 +27,60 @@ double walk(const PointList& points) {
 }
 
 // The same sum for a long list, with the parsing and the roots, most of the
-// work, done by other threads. Edge k runs from point k to point k + 1, the
-// last one back to the first. Workers take runs of edges in turn and leave
-// their roots in one of a ring of buffers; this thread adds them in edge
-// order as each buffer fills, so the sum is the walk's to the last bit. A
-// worker waits while the buffer of its run still holds roots not yet added,
-// so the roots held at any time stay a few buffers' worth.
-class RootPipeline {
-public:
-    RootPipeline(const PointList& points, std::size_t workers)
-        : points_(points),
-          runs_((points.size() + runLength - 1) / runLength),
-          buffers_(2 * workers + 2),
-          ring_(std::make_unique<Buffer[]>(buffers_)) {}
+// work, done by workers in runs of edges while this thread adds the roots in
+// edge order, so that the sum is the walk's to the last bit. Edge k runs from
+// point k to point k + 1, the last one back to the first.
+constexpr std::size_t runLength = 4096;
 
-    // Part 0 adds, the others take roots.
-    void work(std::size_t part) {
-        if (part == 0) {
-            add();
-        } else {
-            takeRoots();
-        }
-    }
-
-    double sum() const { return sum_; }
-
-private:
-    static constexpr std::size_t runLength = 4096;
-    static constexpr std::size_t stopped = std::numeric_limits<std::size_t>::max() / 2;
-
-    struct Buffer {
-        std::atomic<std::size_t> holds{0};  // 1 + the run whose roots it holds, 0 before any
-        bool failed = false;                // a line of the run is not point text
-        double roots[runLength];
-    };
-
-    std::optional<Point> point(std::size_t i) const {
-        return parsePoint(points_.line(i == points_.size() ? 0 : i));
-    }
-
-    void takeRoots() {
-        for (;;) {
-            const std::size_t run = nextRun_.fetch_add(1);
-            if (run >= runs_) return;
-            // The buffer is free once the run that used it before is added.
-            for (std::size_t added = added_.load(std::memory_order_acquire); run >= added + buffers_;
-                 added = added_.load(std::memory_order_acquire)) {
-                added_.wait(added, std::memory_order_acquire);
-            }
-            if (added_.load(std::memory_order_acquire) == stopped) return;
-            Buffer& buffer = ring_[run % buffers_];
-            const std::size_t begin = run * runLength;
-            const std::size_t end = std::min(points_.size(), begin + runLength);
-            std::optional<Point> previous = point(begin);
-            for (std::size_t edge = begin; previous && edge < end; ++edge) {
-                const std::optional<Point> next = point(edge + 1);
-                if (next) buffer.roots[edge - begin] = dist(*previous, *next);
-                previous = next;
-            }
-            buffer.failed = !previous;
-            buffer.holds.store(run + 1, std::memory_order_release);
-            buffer.holds.notify_all();
-        }
-    }
-
-    void add() {
-        for (std::size_t run = 0; run < runs_; ++run) {
-            Buffer& buffer = ring_[run % buffers_];
-            for (std::size_t holds = buffer.holds.load(std::memory_order_acquire); holds != run + 1;
-                 holds = buffer.holds.load(std::memory_order_acquire)) {
-                buffer.holds.wait(holds, std::memory_order_acquire);
-            }
-            if (buffer.failed) {
-                // The workers leave at their next wait or run.
-                nextRun_.store(runs_);
-                added_.store(stopped, std::memory_order_release);
-                added_.notify_all();
-                throw Failure(message::noParse);
-            }
-            const std::size_t edges = std::min(runLength, points_.size() - run * runLength);
-            for (std::size_t k = 0; k < edges; ++k) sum_ = extended::add(buffer.roots[k], sum_);
-            added_.store(run + 1, std::memory_order_release);
-            added_.notify_all();
-        }
-    }
-
-    const PointList& points_;
-    const std::size_t runs_;
-    const std::size_t buffers_;
-    std::unique_ptr<Buffer[]> ring_;
-    std::atomic<std::size_t> nextRun_{0};
-    std::atomic<std::size_t> added_{0};
-    double sum_ = 0.0;
+struct Roots {
+    std::size_t count;  // the roots made before the run ended or failed
+    double roots[runLength];
 };
+
+// Point i of the closed tour, point 0 again after the last. Parsed from its
+// line again on purpose, not read through the list: first reads of a list
+// are not safe concurrently.
+std::optional<Point> tourPoint(const PointList& points, std::size_t i) {
+    return parsePoint(points.line(i == points.size() ? 0 : i));
+}
+
+bool takeRoots(const PointList& points, std::size_t run, Roots& slot) {
+    const std::size_t begin = run * runLength;
+    const std::size_t end = std::min(points.size(), begin + runLength);
+    slot.count = 0;
+    std::optional<Point> previous = tourPoint(points, begin);
+    for (std::size_t edge = begin; previous && edge < end; ++edge) {
+        const std::optional<Point> next = tourPoint(points, edge + 1);
+        if (next) slot.roots[slot.count++] = dist(*previous, *next);
+        previous = next;
+    }
+    return previous.has_value();
+}
+
+double sumInRuns(const PointList& points, std::size_t parts) {
+    double sum = 0.0;
+    const bool whole = pipeline::inOrder<Roots>(
+        (points.size() + runLength - 1) / runLength, parts,
+        [&points](std::size_t run, Roots& slot) { return takeRoots(points, run, slot); },
+        [&sum](std::size_t, const Roots& slot) {
+            for (std::size_t k = 0; k < slot.count; ++k) sum = extended::add(slot.roots[k], sum);
+        });
+    if (!whole) throw Failure(message::noParse);
+    return sum;
+}
 
 }  // namespace
 
-double cyclesum(const PointList& points) {
+double cyclesumInParts(const PointList& points, std::size_t parts) {
     if (points.empty()) throw Failure(message::cyclesumEmpty);
-    const std::size_t parts = parallel::partsFor(points.size(), std::size_t{1} << 18);
     if (parts == 1) return walk(points);
-    RootPipeline pipeline(points, parts - 1);
     try {
-        parallel::run(parts, [&pipeline](std::size_t part) { pipeline.work(part); });
+        return sumInRuns(points, parts);
     } catch (const parallel::ThreadsUnavailable&) {
         return walk(points);  // no threads to be had
     }
-    return pipeline.sum();
+}
+
+double cyclesum(const PointList& points) {
+    return cyclesumInParts(points, parallel::partsFor(points.size(), std::size_t{1} << 18));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "point/PointText.hpp"
 
 // Length of the closed tour through the points in list order: starting from
@@ -9,3 +11,8 @@
 // point, so a malformed line throws Failure(message::noParse); an empty list
 // throws Failure(message::cyclesumEmpty) without reading a line.
 double cyclesum(const PointList& points);
+
+// cyclesum worked in the given number of parts (threads, at least one): the
+// same sum and the same failures for every number. cyclesum takes as many as
+// the machine and the list's length are worth.
+double cyclesumInParts(const PointList& points, std::size_t parts);

@@ -136,4 +136,38 @@ TEST(Cyclesum, FailsOnAMalformedLineAnywhereInALongList) {
     }
 }
 
+// The same list in 1, 2, 3 and 8 parts: over a ring of slots reused many
+// times, a last run cut short or whole, and fewer runs than workers, every
+// part count gives the one part's sum, and the same failure wherever the
+// malformed line stands.
+std::string withLineReplaced(const std::string& text, std::size_t line, const std::string& by) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < line; ++i) at = text.find('\n', at) + 1;
+    return text.substr(0, at) + by + text.substr(text.find('\n', at));
+}
+
+TEST(Cyclesum, GivesTheOnePartResultInEveryNumberOfParts) {
+    for (const std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{4097}, std::size_t{4096 * 40},
+                                    std::size_t{4096 * 40 + 1}}) {
+        const std::string text = wideRandomPoints(count);
+        const double onePart = cyclesumInParts(PointList(text), 1);
+        for (const std::size_t parts : {2, 3, 8}) {
+            EXPECT_EQ(cyclesumInParts(PointList(text), parts), onePart) << count << " points, " << parts << " parts";
+        }
+    }
+    const std::string text = wideRandomPoints(4096 * 40);
+    for (const std::size_t line : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{4096},
+                                   std::size_t{4096 * 17 + 5}, std::size_t{4096 * 40 - 1}}) {
+        const std::string broken = withLineReplaced(text, line, "(1,2");
+        for (const std::size_t parts : {1, 2, 3, 8}) {
+            try {
+                cyclesumInParts(PointList(broken), parts);
+                ADD_FAILURE() << "no failure at line " << line << ", " << parts << " parts";
+            } catch (const Failure& failure) {
+                EXPECT_STREQ(failure.what(), message::noParse) << line << ", " << parts << " parts";
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -1,68 +1,21 @@
 #include "pointdists/Main.hpp"
 
-#include <algorithm>
-#include <array>
-#include <cerrno>
-#include <charconv>
-#include <cstring>
-#include <string>
-#include <string_view>
+#include <cstddef>
 
 #include <unistd.h>
 
 #include "point/Failure.hpp"
-#include "point/Retry.hpp"
-
-namespace {
-
-// Standard output in whole pieces of 8192 characters, each written as soon
-// as it is complete. What is still held when a failure ends the run is lost.
-class PieceWriter {
-public:
-    void put(std::string_view text) {
-        while (!text.empty()) {
-            const std::size_t n = std::min(text.size(), piece_.size() - used_);
-            std::memcpy(piece_.data() + used_, text.data(), n);
-            used_ += n;
-            text.remove_prefix(n);
-            if (used_ == piece_.size()) flush();
-        }
-    }
-
-    void flush() {
-        std::size_t done = 0;
-        while (done < used_) {
-            const ssize_t n = write(STDOUT_FILENO, piece_.data() + done, used_ - done);
-            if (n < 0) {
-                if (retryable(STDOUT_FILENO, POLLOUT)) continue;
-                throw Failure(std::string("standard output: ") + std::strerror(errno));
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        used_ = 0;
-    }
-
-private:
-    std::array<char, 8192> piece_{};
-    std::size_t used_ = 0;
-};
-
-void writeDistances(const PointList& points) {
-    PieceWriter out;
-    out.put("[");
-    const char* separator = "";
-    for (const std::uint64_t distance : alldists(points)) {
-        out.put(separator);
-        separator = ",";
-        char digits[24];
-        out.put({digits, std::to_chars(digits, digits + sizeof digits, distance).ptr});
-    }
-    out.put("]\n");
-    out.flush();
-}
-
-}  // namespace
+#include "point/Parallel.hpp"
+#include "pointdists/Write.hpp"
 
 int main(int, char** argv) {
-    return runProgram(argv[0], [] { writeDistances(readIntPts({})); });
+    return runProgram(argv[0], [] {
+        const PointList points = readIntPts({});
+        // A worker is worth starting for every 2^14 lines, about a millisecond
+        // of one thread's work. The thread that writes mostly waits for them,
+        // so it does not count against the machine; one worker alone would
+        // only do the walk's work on another thread.
+        const std::size_t workers = parallel::partsFor(points.size(), std::size_t{1} << 14);
+        writeDistances(points, workers == 1 ? 1 : workers + 1, STDOUT_FILENO);
+    });
 }

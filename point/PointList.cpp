@@ -7,6 +7,9 @@
 #include <new>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "point/Failure.hpp"
 #include "point/Parallel.hpp"
 #include "point/PointTextParts.hpp"
@@ -46,42 +49,96 @@ void forEachLineFeed(const char* first, const char* last, const Found& found) {
 
 }  // namespace
 
+void* reallocate(void* block, std::size_t bytes) {
+    void* const moved = std::realloc(block, bytes);
+    if (moved == nullptr) throw std::bad_alloc();
+    // A large text and its slots are written once from start to end, and a
+    // fault for each small page would cost as much as the writing: such a
+    // block, which the C library maps on its own, asks for huge pages over
+    // the whole of its mapping, so that the mapping stays one and can still
+    // be moved by remapping.
+    constexpr std::size_t large = std::size_t{32} << 20;
+    if (bytes >= large) {
+        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const auto first = reinterpret_cast<std::uintptr_t>(moved) & ~(page - 1);
+        const auto last = (reinterpret_cast<std::uintptr_t>(moved) + bytes + page - 1) & ~(page - 1);
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+    return moved;
+}
+
 PointList::Text allocateText(std::size_t size) {
-    PointList::Text bytes(static_cast<char*>(std::malloc(std::max<std::size_t>(size, 1))));
-    if (!bytes) throw std::bad_alloc();
-    return bytes;
+    return PointList::Text(static_cast<char*>(reallocate(nullptr, std::max<std::size_t>(size, 1))));
 }
 
 PointList::PointList(std::string_view text) : PointList(copyOf(text), text.size()) {}
 
-void PointList::Free::operator()(char* bytes) const {
+void PointList::Free::operator()(void* bytes) const {
     std::free(bytes);
 }
 
-PointList::PointList(Text text, std::size_t size) : text_(std::move(text)), textSize_(size) {
-    const char* const first = text_.get();
-    const char* const last = first + size;
-    // A large text is cut into parts that count their line feeds at once;
-    // the counts then tell each part where its slots begin.
-    const std::size_t parts = parallel::partsFor(size, std::size_t{8} << 20);
+PointList::LineIndex::LineIndex() {
+    reserve(1);
+    slots_[0] = {0, Point{0, 0}};
+    count_ = 1;
+}
+
+void PointList::LineIndex::reserve(std::size_t slots) {
+    if (slots <= capacity_) return;
+    // Doubling keeps the moves few while a text arrives; realloc moves a
+    // large block by remapping, and untouched room costs no memory.
+    const std::size_t capacity = std::max({slots, 2 * capacity_, std::size_t{4096}});
+    void* const larger = reallocate(slots_.get(), capacity * sizeof(Slot));
+    static_cast<void>(slots_.release());
+    slots_.reset(static_cast<Slot*>(larger));
+    capacity_ = capacity;
+}
+
+void PointList::LineIndex::add(const char* text, std::size_t begin, std::size_t end, std::size_t parts) {
+    // The parts count their line feeds at once; the counts then tell each
+    // part where its slots begin. The line after the k-th line feed has
+    // slot k.
+    const auto pieceOf = [&](std::size_t part) {
+        const parallel::Piece piece = parallel::pieceOf(end - begin, parts, part);
+        return parallel::Piece{begin + piece.begin, begin + piece.end};
+    };
     std::vector<std::size_t> feedsBefore(parts + 1, 0);
     parallel::forEachPart(parts, [&](std::size_t part) {
-        const parallel::Piece piece = parallel::pieceOf(size, parts, part);
-        feedsBefore[part + 1] = static_cast<std::size_t>(std::count(first + piece.begin, first + piece.end, '\n'));
+        const parallel::Piece piece = pieceOf(part);
+        feedsBefore[part + 1] = static_cast<std::size_t>(std::count(text + piece.begin, text + piece.end, '\n'));
     });
     for (std::size_t part = 0; part < parts; ++part) feedsBefore[part + 1] += feedsBefore[part];
-    lines_ = feedsBefore[parts] + (size != 0 && last[-1] != '\n' ? 1 : 0);
-    slots_ = std::make_unique_for_overwrite<Slot[]>(lines_);
-    if (lines_ == 0) return;
-    slots_[0] = {0, Point{0, 0}};
-    // The line after the k-th line feed has slot k, unless the text ends there.
+    reserve(count_ + feedsBefore[parts]);
     parallel::forEachPart(parts, [&](std::size_t part) {
-        Slot* slot = slots_.get() + 1 + feedsBefore[part];
-        const parallel::Piece piece = parallel::pieceOf(size, parts, part);
-        forEachLineFeed(first + piece.begin, first + piece.end, [&](const char* feed) {
-            if (feed + 1 != last) *slot++ = {static_cast<std::uint64_t>(feed + 1 - first), Point{0, 0}};
+        Slot* slot = slots_.get() + count_ + feedsBefore[part];
+        const parallel::Piece piece = pieceOf(part);
+        forEachLineFeed(text + piece.begin, text + piece.end, [&](const char* feed) {
+            *slot++ = {static_cast<std::uint64_t>(feed + 1 - text), Point{0, 0}};
         });
     });
+    count_ += feedsBefore[parts];
+}
+
+std::size_t PointList::LineIndex::lines(std::size_t size) const {
+    return count_ - ((slots_[count_ - 1].startAndState & startMask) == size ? 1 : 0);
+}
+
+PointList pointListInParts(std::string_view text, std::size_t parts) {
+    PointList::LineIndex index;
+    index.add(text.data(), 0, text.size(), parts);
+    return PointList(copyOf(text), text.size(), std::move(index));
+}
+
+PointList::PointList(Text text, std::size_t size) : text_(std::move(text)), textSize_(size) {
+    LineIndex index;
+    index.add(text_.get(), 0, size, parallel::partsFor(size, std::size_t{8} << 20));
+    lines_ = index.lines(size);
+    slots_ = std::move(index.slots_);
+}
+
+PointList::PointList(Text text, std::size_t size, LineIndex&& index) : text_(std::move(text)), textSize_(size) {
+    lines_ = index.lines(size);
+    slots_ = std::move(index.slots_);
 }
 
 std::string_view PointList::line(std::size_t i) const {

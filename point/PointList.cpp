@@ -95,6 +95,7 @@ void PointList::LineIndex::reserve(std::size_t slots) {
 }
 
 void PointList::LineIndex::add(const char* text, std::size_t begin, std::size_t end, std::size_t parts) {
+    if (parts == 1) return addInTurn(text, begin, end);
     // The parts count their line feeds at once; the counts then tell each
     // part where its slots begin. The line after the k-th line feed has
     // slot k.
@@ -110,13 +111,28 @@ void PointList::LineIndex::add(const char* text, std::size_t begin, std::size_t 
     for (std::size_t part = 0; part < parts; ++part) feedsBefore[part + 1] += feedsBefore[part];
     reserve(count_ + feedsBefore[parts]);
     parallel::forEachPart(parts, [&](std::size_t part) {
-        Slot* slot = slots_.get() + count_ + feedsBefore[part];
         const parallel::Piece piece = pieceOf(part);
-        forEachLineFeed(text + piece.begin, text + piece.end, [&](const char* feed) {
-            *slot++ = {static_cast<std::uint64_t>(feed + 1 - text), Point{0, 0}};
-        });
+        fill(slots_.get() + count_ + feedsBefore[part], text, piece.begin, piece.end);
     });
     count_ += feedsBefore[parts];
+}
+
+void PointList::LineIndex::addInTurn(const char* text, std::size_t begin, std::size_t end) {
+    // One pass, a stretch at a time, with room for a slot at every byte of
+    // the stretch: the room not taken is never touched and costs no memory.
+    constexpr std::size_t stretch = 65536;
+    for (std::size_t from = begin; from < end; from += stretch) {
+        const std::size_t to = std::min(end, from + stretch);
+        reserve(count_ + (to - from));
+        count_ = static_cast<std::size_t>(fill(slots_.get() + count_, text, from, to) - slots_.get());
+    }
+}
+
+PointList::Slot* PointList::LineIndex::fill(Slot* slot, const char* text, std::size_t begin, std::size_t end) {
+    forEachLineFeed(text + begin, text + end, [&](const char* feed) {
+        *slot++ = {static_cast<std::uint64_t>(feed + 1 - text), Point{0, 0}};
+    });
+    return slot;
 }
 
 std::size_t PointList::LineIndex::lines(std::size_t size) const {

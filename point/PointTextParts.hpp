@@ -37,6 +37,10 @@ private:
     friend class PointList;
 
     void reserve(std::size_t slots);
+    void addInTurn(const char* text, std::size_t begin, std::size_t end);
+    // Writes from slot on the slots of the lines after the line feeds of
+    // text[begin, end); gives the slot past the last one written.
+    static Slot* fill(Slot* slot, const char* text, std::size_t begin, std::size_t end);
 
     std::unique_ptr<Slot[], Free> slots_;
     std::size_t count_ = 0;

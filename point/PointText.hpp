@@ -35,9 +35,9 @@ inline std::optional<Point> parsePoint(std::string_view line) {
 // each line costs 16 bytes beside it. Not safe for concurrent first reads.
 class PointList {
 public:
-    // Bytes from std::malloc, released with std::free, so that the reader can
-    // grow them with std::realloc, which moves a large block by remapping its
-    // pages instead of copying them into a second one.
+    // Blocks from std::malloc (the text, the line index), released with
+    // std::free, so that the reader can grow them with std::realloc, which
+    // moves a large block by remapping its pages instead of copying them.
     struct Free {
         void operator()(void* bytes) const;
     };

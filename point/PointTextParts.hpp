@@ -11,7 +11,8 @@
 // public entries that take their number of parts from the caller, so that
 // tests can compare one part with several on any machine.
 
-// std::realloc(block, bytes), throwing std::bad_alloc when there is no room.
+// std::realloc(block, bytes), throwing std::bad_alloc when there is no room;
+// a large block asks for huge pages.
 void* reallocate(void* block, std::size_t bytes);
 
 // size bytes from std::malloc (at least one, so that null means failure);

@@ -90,17 +90,14 @@ public:
 
     // Gives how many bytes text holds at the end.
     std::size_t alone() {
-        for (;;) {
-            if (used_ == capacity_) grow(text_, capacity_);
-            const std::size_t n = readSome(text_.get() + used_, capacity_ - used_);
-            if (n == 0) return used_;
-            index_.add(text_.get(), used_, used_ + n, 1);
-            used_ += n;
-        }
+        aloneUntil(std::numeric_limits<std::size_t>::max());
+        return used_;
     }
 
     // The same with the second thread, or alone when it cannot be started.
+    // A short input is read alone: it ends before the thread would start.
     std::size_t alongside() {
+        if (aloneUntil(used_ + (std::size_t{1} << 20))) return used_;
         found_ = used_;
         arrived_.store(used_);
         try {
@@ -113,6 +110,19 @@ public:
 
 private:
     static constexpr std::size_t ended = std::size_t{1} << 63;  // in arrived_, once all is read
+
+    // Reads alone until text holds enough bytes or the input ends; gives
+    // whether it ended.
+    bool aloneUntil(std::size_t enough) {
+        while (used_ < enough) {
+            if (used_ == capacity_) grow(text_, capacity_);
+            const std::size_t n = readSome(text_.get() + used_, capacity_ - used_);
+            if (n == 0) return true;
+            index_.add(text_.get(), used_, used_ + n, 1);
+            used_ += n;
+        }
+        return false;
+    }
 
     void read() {
         try {
@@ -194,8 +204,10 @@ PointList readStandardInput(std::string_view before, FileRest file, std::size_t 
     std::memcpy(text.get(), before.data(), before.size());
     std::size_t used = before.size();
     if (file.size != 0) used += readFileParts(text.get() + used, file.size, file.here, parts);
+    // A file's bytes are found in parts; for other input the parts mean the
+    // second thread, and only the lines already read come before it.
     PointList::LineIndex index;
-    index.add(text.get(), 0, used, parts);
+    index.add(text.get(), 0, used, file.regular ? parts : 1);
     InTurn rest(text, capacity, used, index);
     used = parts > 1 && !file.regular ? rest.alongside() : rest.alone();
     return PointList(std::move(text), used, std::move(index));

@@ -26,10 +26,11 @@ namespace {
 }
 
 // Reads the size bytes of the regular file on standard input that start at
-// offset into bytes, in the given number of parts at once (from the page cache, a
-// file is read far faster by several threads than by one), and leaves the
-// file offset after what it read. Gives how many bytes it read: fewer if the
-// file shrank meanwhile.
+// offset into bytes, in the given number of parts at once (from the page
+// cache, a file is read far faster by several threads than by one), and
+// leaves the file offset after what it read. Gives how many bytes it read:
+// fewer if the file shrank meanwhile; none in one part, which leaves the
+// file to the reads in turn.
 std::size_t readFileParts(char* bytes, std::size_t size, off_t offset, std::size_t parts) {
     if (parts == 1) return 0;
     std::vector<std::size_t> got(parts, 0);

@@ -37,19 +37,25 @@ inline std::optional<Point> parsePoint(std::string_view line) {
 // range of points: its iterators read them in order.
 class PointList {
 public:
-    // Bytes from std::malloc, released with std::free, so that the reader can
-    // grow them with std::realloc, which moves a large block by remapping its
-    // pages instead of copying them into a second one.
+    // Blocks from std::malloc (the text, the line index), released with
+    // std::free, so that the reader can grow them with std::realloc, which
+    // moves a large block by remapping its pages instead of copying them.
     struct Free {
-        void operator()(char* bytes) const;
+        void operator()(void* bytes) const;
     };
     using Text = std::unique_ptr<char, Free>;
+
+    // Where the lines of a text start, found as the text arrives
+    // (point/PointTextParts.hpp).
+    class LineIndex;
 
     PointList() = default;
     // The lines of a text; a final line without its line feed counts.
     explicit PointList(std::string_view text);
     // The same, taking over size bytes of text.
     PointList(Text text, std::size_t size);
+    // The same, with the line feeds of all size bytes already in index.
+    PointList(Text text, std::size_t size, LineIndex&& index);
 
     std::size_t size() const { return lines_; }
     bool empty() const { return lines_ == 0; }
@@ -104,7 +110,7 @@ private:
 
     Text text_;
     std::size_t textSize_ = 0;
-    std::unique_ptr<Slot[]> slots_;
+    std::unique_ptr<Slot[], Free> slots_;
     std::size_t lines_ = 0;
 };
 

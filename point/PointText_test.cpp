@@ -1,11 +1,14 @@
 #include "point/PointText.hpp"
+#include "point/PointTextParts.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -149,6 +152,37 @@ TEST(PointList, SplitsLinesAtLineFeedsOnly) {
     }
 }
 
+// The part counts every parallel path is run at, whatever the machine has.
+constexpr std::size_t partCounts[] = {1, 2, 3, 8};
+
+void expectSameLines(const PointList& points, const PointList& reference, const std::string& what) {
+    ASSERT_EQ(points.size(), reference.size()) << what;
+    for (std::size_t i = 0; i < reference.size(); ++i) ASSERT_EQ(points.line(i), reference.line(i)) << what << ", line " << i;
+}
+
+TEST(PointList, FindsTheSameLinesInAnyNumberOfParts) {
+    // Cut into up to eight parts, these texts have parts that begin inside a
+    // line, between CR and LF, inside a run of empty lines, and parts that
+    // hold no line feed at all.
+    const std::vector<std::string> texts = {
+        "",
+        "\n",
+        "x",
+        "\n\n\n\n\n\n\n\n\n",
+        "(1,2)\r\n(3,4)\r\n(5,6)\r\n(7,8)",
+        "(1,2)\n\n\n(3,4)\n\n",
+        std::string(100, '(') + "\n(1,2)\n",
+        "(1,2)\n" + std::string(100, ')'),
+        "(1,2)\n" + std::string(50, ' ') + "\n" + std::string(50, ' ') + "(3,4)",
+    };
+    for (const std::string& text : texts) {
+        const PointList reference = pointListInParts(text, 1);
+        for (const std::size_t parts : partCounts) {
+            expectSameLines(pointListInParts(text, parts), reference, std::to_string(parts) + " parts of " + text);
+        }
+    }
+}
+
 TEST(PointList, ParsesEachLineOnItsFirstReadAndFailsOnlyThere) {
     const PointList points("(1,2)\r\nnot a point\n(3,4)\r\n");
     ASSERT_EQ(points.size(), 3u);
@@ -235,25 +269,37 @@ TEST(PointList, SplitsALargeTextAsASmallOne) {
     expectLines(PointList(text), withEmptyLast);
 }
 
-// Standard input redirected to a file for the test's duration.
-class FileAsStandardInput {
+// Standard input taken from fd (which it closes) for the object's lifetime.
+class StandardInputFrom {
 public:
-    explicit FileAsStandardInput(const std::string& text) : saved_(dup(STDIN_FILENO)) {
-        std::FILE* file = std::tmpfile();
-        std::fwrite(text.data(), 1, text.size(), file);
-        std::fflush(file);
-        dup2(fileno(file), STDIN_FILENO);
-        std::fclose(file);
+    explicit StandardInputFrom(int fd) : saved_(dup(STDIN_FILENO)) {
+        dup2(fd, STDIN_FILENO);
+        close(fd);
     }
-    ~FileAsStandardInput() {
+    ~StandardInputFrom() {
         dup2(saved_, STDIN_FILENO);
         close(saved_);
     }
-    FileAsStandardInput(const FileAsStandardInput&) = delete;
-    FileAsStandardInput& operator=(const FileAsStandardInput&) = delete;
+    StandardInputFrom(const StandardInputFrom&) = delete;
+    StandardInputFrom& operator=(const StandardInputFrom&) = delete;
 
 private:
     int saved_;
+};
+
+int fileHolding(const std::string& text) {
+    std::FILE* file = std::tmpfile();
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fflush(file);
+    const int fd = dup(fileno(file));
+    std::fclose(file);
+    return fd;
+}
+
+// Standard input redirected to a file for the test's duration.
+class FileAsStandardInput : public StandardInputFrom {
+public:
+    explicit FileAsStandardInput(const std::string& text) : StandardInputFrom(fileHolding(text)) {}
 };
 
 TEST(ReadPointText, ReadsALargeFileFromWhereStandardInputStandsToItsEnd) {
@@ -266,6 +312,81 @@ TEST(ReadPointText, ReadsALargeFileFromWhereStandardInputStandsToItsEnd) {
     expected.insert(expected.end(), lines.begin() + 2, lines.end());
     expectLines(readPointText({"(1,2)", "(5,6)"}), expected);
     EXPECT_EQ(lseek(STDIN_FILENO, 0, SEEK_CUR), static_cast<off_t>(text.size()));
+}
+
+TEST(ReadPointText, ReadsAFileInAnyNumberOfPartsAsInOne) {
+    const std::vector<std::string> lines = assortedLines(std::size_t{1} << 16);
+    const std::string text = joined(lines) + "(9,9)";  // the last line without its line feed
+    const FileAsStandardInput input(text);
+    const auto skipped = static_cast<off_t>(lines[0].size() + 1 + 3);  // inside the second line
+    const auto readAt = [&](std::size_t parts) {
+        EXPECT_EQ(lseek(STDIN_FILENO, skipped, SEEK_SET), skipped);
+        PointList points = readPointText({"(1,2)", "(5,6)"}, parts);
+        EXPECT_EQ(lseek(STDIN_FILENO, 0, SEEK_CUR), static_cast<off_t>(text.size()));
+        return points;
+    };
+    const PointList reference = readAt(1);
+    expectSameLines(reference, pointListInParts("(5,6)\n(1,2)\n" + text.substr(static_cast<std::size_t>(skipped)), 1),
+                    "one part");
+    for (const std::size_t parts : partCounts) expectSameLines(readAt(parts), reference, std::to_string(parts) + " parts");
+}
+
+// The read end of a new pipe, which a thread fills with text in pieces of
+// odd sizes, so that reads end anywhere in a line; the thread is joined at
+// the object's end.
+class PipeFilling {
+public:
+    explicit PipeFilling(std::string text) {
+        int ends[2];
+        EXPECT_EQ(pipe(ends), 0);
+        readEnd = ends[0];
+        writer_ = std::jthread([text = std::move(text), fd = ends[1]] {
+            std::mt19937 random(1230);
+            for (std::size_t done = 0; done < text.size();) {
+                const std::size_t piece = std::min<std::size_t>(1 + random() % 5000, text.size() - done);
+                const ssize_t n = write(fd, text.data() + done, piece);
+                if (n <= 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+            close(fd);
+        });
+    }
+
+    int readEnd = -1;
+
+private:
+    std::jthread writer_;
+};
+
+// Standard input redirected to such a pipe for the test's duration.
+class PipeAsStandardInput : private PipeFilling, public StandardInputFrom {
+public:
+    explicit PipeAsStandardInput(std::string text) : PipeFilling(std::move(text)), StandardInputFrom(readEnd) {}
+};
+
+TEST(ReadPointText, ReadsAPipeAsTheTextItCarries) {
+    // Alone (one part) or with a second thread finding the line feeds; the
+    // text grows many times on the way, the long line among them.
+    const std::vector<std::string> lines = assortedLines(std::size_t{1} << 20);
+    for (const std::string& text : {joined(lines), joined(lines) + "(9,9)\r", std::string("\n"), std::string()}) {
+        const PointList reference = pointListInParts("(1,2)\n" + text, 1);
+        for (const std::size_t parts : partCounts) {
+            const PipeAsStandardInput input(text);
+            expectSameLines(readPointText({"(1,2)"}, parts), reference, std::to_string(parts) + " parts");
+        }
+    }
+}
+
+TEST(ReadPointText, FailsWhenStandardInputCannotBeRead) {
+    const StandardInputFrom input(open("/", O_RDONLY | O_DIRECTORY));
+    for (const std::size_t parts : partCounts) {
+        try {
+            (void)readPointText({}, parts);
+            ADD_FAILURE() << "a directory read as text, " << parts << " parts";
+        } catch (const std::exception& failure) {
+            EXPECT_STREQ(failure.what(), "standard input: Is a directory") << parts << " parts";
+        }
+    }
 }
 
 }  // namespace

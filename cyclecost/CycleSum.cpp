@@ -82,5 +82,5 @@ double cyclesumInParts(const PointList& points, std::size_t parts) {
 }
 
 double cyclesum(const PointList& points) {
-    return cyclesumInParts(points, parallel::partsFor(points.size(), std::size_t{1} << 18));
+    return cyclesumInParts(points, parallel::partsFor(points.size(), std::size_t{1} << 18, pipeline::mostParts));
 }

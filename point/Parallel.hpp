@@ -17,10 +17,11 @@ namespace parallel {
 
 // How many threads are worth starting for this many bytes or lines: one per
 // `grain` of them, at most as many as the machine runs at once and never more
-// than eight, past which reading memory, not computing, sets the pace.
-inline std::size_t partsFor(std::size_t amount, std::size_t grain) {
+// than `most`. Eight by default, past which reading memory, not computing,
+// sets the pace; work that mostly computes may ask for more.
+inline std::size_t partsFor(std::size_t amount, std::size_t grain, std::size_t most = 8) {
     const std::size_t machine = std::max(1u, std::thread::hardware_concurrency());
-    return std::clamp<std::size_t>(amount / grain, 1, std::min<std::size_t>(machine, 8));
+    return std::clamp<std::size_t>(amount / grain, 1, std::min<std::size_t>(machine, most));
 }
 
 // The part-th of parts pieces of [0, size): each size / parts long, the last

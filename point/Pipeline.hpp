@@ -13,6 +13,11 @@
 // a small ring until it is taken, so the runs held at any time stay a few.
 namespace pipeline {
 
+// The most threads worth starting for a pipeline: parsing lines and working
+// out their numbers is computing, not reading memory, so threads beyond the
+// reader's eight keep paying, up to what the machine runs at once.
+inline constexpr std::size_t mostParts = 16;
+
 // Makes runs 0 to runs - 1 on parts - 1 worker threads (parts at least 2)
 // and takes them in run order on the calling thread. A worker takes the next
 // run that no other has, waits until a slot is free and calls make(run,

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <exception>
 #include <limits>
 #include <memory>
 
@@ -18,11 +19,12 @@ namespace pipeline {
 // reader's eight keep paying, up to what the machine runs at once.
 inline constexpr std::size_t mostParts = 16;
 
-// Makes runs 0 to runs - 1 on parts - 1 worker threads (parts at least 2)
-// and takes them in run order on the calling thread. A worker takes the next
-// run that no other has, waits until a slot is free and calls make(run,
-// slot): it fills the Slot and gives false when the run fails, and must not
-// throw. The calling thread calls take(run, slot) for each run in order once
+// Makes runs 0 to runs - 1 on parts - 1 worker threads and takes them in run
+// order on the calling thread; in one part, it makes and takes each run in
+// turn itself. A worker takes the next run that no other has, waits until a
+// slot is free and calls make(run, slot): it fills the Slot and gives false
+// when the run fails; should it throw, the run counts as failed and its
+// exception is thrown once the runs before it are taken. The calling thread calls take(run, slot) for each run in order once
 // its slot is filled, a failed run's too, with what it holds up to the
 // failure. After a failed run has been taken, or when take throws, nothing
 // further is made or taken. Gives whether every run succeeded and throws
@@ -51,7 +53,12 @@ public:
             }
             if (taken == stopped) return;
             Held& held = slots_[run % size_];
-            held.failed = !make(run, held.slot);
+            try {
+                held.failed = !make(run, held.slot);
+            } catch (...) {
+                held.failed = true;
+                held.error = std::current_exception();
+            }
             held.holds.store(run + 1, std::memory_order_release);
             held.holds.notify_all();
         }
@@ -66,6 +73,7 @@ public:
                      holds = held.holds.load(std::memory_order_acquire)) {
                     held.holds.wait(holds, std::memory_order_acquire);
                 }
+                if (held.error) std::rethrow_exception(held.error);
                 take(run, held.slot);
                 if (held.failed) {
                     stop();
@@ -87,6 +95,7 @@ private:
     struct Held {
         std::atomic<std::size_t> holds{0};  // 1 + the run it holds, 0 before any
         bool failed = false;
+        std::exception_ptr error;  // what make threw, if it did
         Slot slot;
     };
 
@@ -108,6 +117,15 @@ private:
 
 template <class Slot, class Make, class Take>
 bool inOrder(std::size_t runs, std::size_t parts, const Make& make, const Take& take) {
+    if (parts < 2) {
+        const auto slot = std::make_unique_for_overwrite<Slot>();
+        for (std::size_t run = 0; run < runs; ++run) {
+            const bool made = make(run, *slot);
+            take(run, *slot);
+            if (!made) return false;
+        }
+        return true;
+    }
     detail::Ring<Slot> ring(runs, parts - 1);
     bool whole = true;
     parallel::run(parts, [&](std::size_t part) {

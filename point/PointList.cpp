@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -73,6 +74,20 @@ PointList::Text allocateText(std::size_t size) {
 }
 
 PointList::PointList(std::string_view text) : PointList(copyOf(text), text.size()) {}
+
+PointList::PointList(PointList&& other) noexcept
+    : text_(std::move(other.text_)),
+      textSize_(std::exchange(other.textSize_, 0)),
+      slots_(std::move(other.slots_)),
+      lines_(std::exchange(other.lines_, 0)) {}
+
+PointList& PointList::operator=(PointList&& other) noexcept {
+    text_ = std::move(other.text_);
+    textSize_ = std::exchange(other.textSize_, 0);
+    slots_ = std::move(other.slots_);
+    lines_ = std::exchange(other.lines_, 0);
+    return *this;
+}
 
 void PointList::Free::operator()(void* bytes) const {
     std::free(bytes);

@@ -45,11 +45,14 @@ public:
     };
     using Text = std::unique_ptr<char, Free>;
 
-    // Where the lines of a text start, found as the text arrives
-    // (point/PointTextParts.hpp).
+    // Where the lines of a text start, found as the text arrives; the
+    // reader's own, defined beside it.
     class LineIndex;
 
     PointList() = default;
+    // A list moved from is empty, its count gone with its lines.
+    PointList(PointList&& other) noexcept;
+    PointList& operator=(PointList&& other) noexcept;
     // The lines of a text; a final line without its line feed counts.
     explicit PointList(std::string_view text);
     // The same, taking over size bytes of text.

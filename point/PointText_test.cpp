@@ -200,6 +200,20 @@ TEST(PointList, ParsesEachLineOnItsFirstReadAndFailsOnlyThere) {
     EXPECT_EQ(points[2], (Point{3, 4}));
 }
 
+TEST(PointList, IsEmptyOnceMovedFrom) {
+    PointList points("(0,0)\n(3,4)\n");
+    PointList moved(std::move(points));
+    EXPECT_EQ(moved.size(), 2u);
+    EXPECT_EQ(moved[1], (Point{3, 4}));
+    // What is left behind must not claim lines whose slots have gone.
+    EXPECT_TRUE(points.empty());  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(points.begin(), points.end());
+    PointList assigned("(1,1)\n");
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned.size(), 2u);
+    EXPECT_TRUE(moved.empty());  // NOLINT(bugprone-use-after-move)
+}
+
 TEST(PointList, IsARangeWhoseIteratorsReadAsIndexingDoes) {
     static_assert(std::forward_iterator<PointList::iterator>);
     const PointList points("(1,2)\nnot a point\n(3,4)\n");

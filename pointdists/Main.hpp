@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 
 #include "point/Point.hpp"
@@ -41,19 +42,38 @@ private:
 };
 
 // The distance list of a point list, which it reads where it stands when List
-// is a reference and holds itself otherwise.
+// is a reference and holds itself otherwise. Either way it can be moved and
+// assigned, so that range adaptors can take it.
 template <class List>
 class Distances {
 public:
-    explicit Distances(List points) : points_(std::forward<List>(points)) {}
+    explicit Distances(List points) : held_(hold(std::forward<List>(points))) {}
 
-    DistanceIterator begin() const { return {points_, 1}; }
-    DistanceIterator end() const { return {points_, size() + 1}; }
-    std::size_t size() const { return points_.size() < 2 ? 0 : points_.size() - 1; }
+    DistanceIterator begin() const { return {list(), 1}; }
+    DistanceIterator end() const { return {list(), size() + 1}; }
+    std::size_t size() const { return list().size() < 2 ? 0 : list().size() - 1; }
     bool empty() const { return size() == 0; }
 
 private:
-    List points_;
+    static constexpr bool reads = std::is_reference_v<List>;
+    using Held = std::conditional_t<reads, const PointList*, PointList>;
+
+    static Held hold(List points) {
+        if constexpr (reads) {
+            return &points;
+        } else {
+            return points;  // moved out, being a parameter
+        }
+    }
+    const PointList& list() const {
+        if constexpr (reads) {
+            return *held_;
+        } else {
+            return held_;
+        }
+    }
+
+    Held held_;
 };
 
 // The squared distances of consecutive points, first to second, second to
@@ -61,10 +81,12 @@ private:
 // for fewer than two. Lazy: number k reads points k and k + 1 only when it is
 // taken, so a malformed line fails no earlier than its number. Over a named
 // list the result reads that list, which must outlive it; a temporary list is
-// moved into the result.
+// moved into the result, and a constant temporary, which cannot be moved, is
+// refused.
 inline Distances<const PointList&> alldists(const PointList& points) {
     return Distances<const PointList&>(points);
 }
 inline Distances<PointList> alldists(PointList&& points) {
     return Distances<PointList>(std::move(points));
 }
+void alldists(const PointList&&) = delete;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 #include <random>
+#include <ranges>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,24 @@ TEST(Alldists, HoldsATemporaryListItsNumbersRead) {
     auto distances = alldists(PointList("(0,0)\n(3,4)\nbroken\n"));
     EXPECT_EQ(distances.size(), 2u);
     EXPECT_EQ(*distances.begin(), 25u);
+}
+
+// A constant temporary cannot be moved into the result, and a reference to
+// it would outlive it.
+template <class List>
+concept distancesOf = requires(List&& points) { alldists(std::forward<List>(points)); };
+static_assert(distancesOf<PointList&> && distancesOf<const PointList&> && distancesOf<PointList&&>);
+static_assert(!distancesOf<const PointList&&>);
+
+TEST(Alldists, TakesRangeAdaptorsOverANamedOrATemporaryList) {
+    const PointList points("(0,0)\n(3,4)\n(3,0)\nbroken\n");
+    std::vector<std::uint64_t> taken;
+    // Only the numbers taken are computed, so the malformed line never fails.
+    for (const std::uint64_t distance : alldists(points) | std::views::take(2)) taken.push_back(distance);
+    for (const std::uint64_t distance : alldists(PointList("(0,0)\n(1,1)\nbroken\n")) | std::views::take(1)) {
+        taken.push_back(distance);
+    }
+    EXPECT_EQ(taken, (std::vector<std::uint64_t>{25, 16, 2}));
 }
 
 TEST(Pointdists, PrintsTheTruncatedSquaredDistancesOfConsecutivePoints) {

@@ -11,6 +11,7 @@
 #include "point/Failure.hpp"
 #include "point/Point.hpp"
 #include "testsupport/RunBinary.hpp"
+#include "testsupport/TestText.hpp"
 
 namespace {
 
@@ -140,12 +141,6 @@ TEST(Cyclesum, FailsOnAMalformedLineAnywhereInALongList) {
 // times, a last run cut short or whole, and fewer runs than workers, every
 // part count gives the one part's sum, and the same failure wherever the
 // malformed line stands.
-std::string withLineReplaced(const std::string& text, std::size_t line, const std::string& by) {
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < line; ++i) at = text.find('\n', at) + 1;
-    return text.substr(0, at) + by + text.substr(text.find('\n', at));
-}
-
 TEST(Cyclesum, GivesTheOnePartResultInEveryNumberOfParts) {
     for (const std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{4097}, std::size_t{4096 * 40},
                                     std::size_t{4096 * 40 + 1}}) {

@@ -20,6 +20,7 @@
 #include "point/Failure.hpp"
 #include "pointdists/Write.hpp"
 #include "testsupport/RunBinary.hpp"
+#include "testsupport/TestText.hpp"
 
 namespace {
 
@@ -221,12 +222,6 @@ std::string randomPoints(std::size_t count) {
         text.append(line, static_cast<std::size_t>(std::snprintf(line, sizeof line, "(%d,%d)\n", x, y)));
     }
     return text;
-}
-
-std::string withLineReplaced(const std::string& text, std::size_t line, const std::string& by) {
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < line; ++i) at = text.find('\n', at) + 1;
-    return text.substr(0, at) + by + text.substr(text.find('\n', at));
 }
 
 // Lists long enough for many runs of numbers, their texts handed over in

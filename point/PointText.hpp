@@ -30,6 +30,39 @@ inline std::optional<Point> parsePoint(std::string_view line) {
     return parsePoint(line.data(), line.data() + line.size());
 }
 
+// Walks the positions of a sequence whose element at a position is worked
+// out only when dereferenced, by at(sequence, position), and given as a
+// value, not a reference; two iterators compare by position and must walk
+// one sequence.
+template <class Sequence, class Value, Value (*at)(const Sequence&, std::size_t)>
+class PositionIterator {
+public:
+    using iterator_concept = std::forward_iterator_tag;
+    // Dereferencing gives a value, not a reference.
+    using iterator_category = std::input_iterator_tag;
+    using value_type = Value;
+    using difference_type = std::ptrdiff_t;
+
+    PositionIterator() = default;
+    PositionIterator(const Sequence& sequence, std::size_t position) : sequence_(&sequence), position_(position) {}
+
+    Value operator*() const { return at(*sequence_, position_); }
+    PositionIterator& operator++() {
+        ++position_;
+        return *this;
+    }
+    PositionIterator operator++(int) {
+        const PositionIterator before = *this;
+        ++position_;
+        return before;
+    }
+    friend bool operator==(PositionIterator, PositionIterator) = default;
+
+private:
+    const Sequence* sequence_ = nullptr;
+    std::size_t position_ = 0;
+};
+
 // The points of a text, one per line, each parsed on its first read and only
 // then. Reading a line that is not point text throws Failure(message::noParse),
 // at that read and at every later read of it. The whole text is held once;
@@ -66,35 +99,13 @@ public:
     // The point of line i (0-based, i < size()).
     Point operator[](std::size_t i) const;
 
+private:
+    static Point pointAt(const PointList& points, std::size_t i) { return points[i]; }
+
+public:
     // Walks the lines in order; dereferencing reads that line's point as
     // operator[] does, parse and failure alike.
-    class iterator {
-    public:
-        using iterator_concept = std::forward_iterator_tag;
-        // Dereferencing gives a value, not a reference.
-        using iterator_category = std::input_iterator_tag;
-        using value_type = Point;
-        using difference_type = std::ptrdiff_t;
-
-        iterator() = default;
-        iterator(const PointList& list, std::size_t line) : list_(&list), line_(line) {}
-
-        Point operator*() const { return (*list_)[line_]; }
-        iterator& operator++() {
-            ++line_;
-            return *this;
-        }
-        iterator operator++(int) {
-            const iterator before = *this;
-            ++line_;
-            return before;
-        }
-        friend bool operator==(iterator, iterator) = default;
-
-    private:
-        const PointList* list_ = nullptr;
-        std::size_t line_ = 0;
-    };
+    using iterator = PositionIterator<PointList, Point, &PointList::pointAt>;
     using const_iterator = iterator;
 
     iterator begin() const { return {*this, 0}; }

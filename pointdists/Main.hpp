@@ -2,44 +2,20 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <type_traits>
 #include <utility>
 
 #include "point/Point.hpp"
 
-// Walks the distance list of a point list: dereferencing number k reads
-// points k and k + 1 and computes that number, then and only then.
-class DistanceIterator {
-public:
-    using iterator_concept = std::forward_iterator_tag;
-    // Dereferencing gives a value, not a reference.
-    using iterator_category = std::input_iterator_tag;
-    using value_type = std::uint64_t;
-    using difference_type = std::ptrdiff_t;
+// Number k (from 1) of the distance list of a point list: reads the list's
+// elements k - 1 and k, the earlier first, and computes the number then and
+// only then. Every value is a whole number up to 2^63, held exactly.
+inline std::uint64_t distanceAt(const PointList& points, std::size_t k) {
+    return static_cast<std::uint64_t>(sqrdist(points[k - 1], points[k]));
+}
 
-    DistanceIterator() = default;
-    DistanceIterator(const PointList& points, std::size_t k) : points_(&points), k_(k) {}
-
-    // Every value is a whole number up to 2^63, held exactly.
-    std::uint64_t operator*() const {
-        return static_cast<std::uint64_t>(sqrdist((*points_)[k_ - 1], (*points_)[k_]));
-    }
-    DistanceIterator& operator++() {
-        ++k_;
-        return *this;
-    }
-    DistanceIterator operator++(int) {
-        const DistanceIterator before = *this;
-        ++k_;
-        return before;
-    }
-    friend bool operator==(DistanceIterator, DistanceIterator) = default;
-
-private:
-    const PointList* points_ = nullptr;
-    std::size_t k_ = 1;
-};
+// Walks the distance list of a point list, number by number.
+using DistanceIterator = PositionIterator<PointList, std::uint64_t, &distanceAt>;
 
 // The distance list of a point list, which it reads where it stands when List
 // is a reference and holds itself otherwise. Either way it can be moved and

@@ -37,11 +37,10 @@ struct Roots {
     double roots[runLength];
 };
 
-// Point i of the closed tour, point 0 again after the last. Parsed from its
-// line again on purpose, not read through the list: first reads of a list
-// are not safe concurrently.
+// Point i of the closed tour, point 0 again after the last, parsed afresh
+// since workers share the list.
 std::optional<Point> tourPoint(const PointList& points, std::size_t i) {
-    return parsePoint(points.line(i == points.size() ? 0 : i));
+    return points.parseAgain(i == points.size() ? 0 : i);
 }
 
 bool takeRoots(const PointList& points, std::size_t run, Roots& slot) {

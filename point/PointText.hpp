@@ -114,6 +114,11 @@ public:
     // The text of line i, without its line feed.
     std::string_view line(std::size_t i) const;
 
+    // The point of line i parsed afresh, none when the line is not point
+    // text. It leaves the line's parse state alone, so that many threads may
+    // ask at once, as they may not read first through operator[].
+    std::optional<Point> parseAgain(std::size_t i) const { return parsePoint(line(i)); }
+
 private:
     // The line's start in text_, with its parse state in the top two bits,
     // and the point once parsed.

@@ -142,22 +142,17 @@ struct RunText {
     char text[runLength * 21];  // a comma and at most 20 digits a number
 };
 
-// Point i, parsed from its line again on purpose, not read through the list:
-// first reads of a list are not safe concurrently.
-inline std::optional<Point> pointAt(const PointList& points, std::size_t i) {
-    return parsePoint(points.line(i));
-}
-
-// Number k needs points k and k + 1; it is written only when both parse.
+// Number k needs points k and k + 1, parsed afresh since workers share the
+// list. It is written only when both parse.
 inline bool writeRun(const PointList& points, std::size_t run, RunText& slot) {
     const std::size_t begin = run * runLength;
     const std::size_t end = std::min(points.size() - 1, begin + runLength);
     char* out = slot.text;
-    std::optional<Point> previous = pointAt(points, begin);
+    std::optional<Point> previous = points.parseAgain(begin);
     std::size_t k = begin;
     for (; k < end; ++k) {
         if (k != 0) *out++ = ',';
-        const std::optional<Point> next = pointAt(points, k + 1);
+        const std::optional<Point> next = points.parseAgain(k + 1);
         if (!previous || !next) break;
         // Every value is a whole number up to 2^63, held exactly.
         out = writeNumber(out, static_cast<std::uint64_t>(sqrdist(*previous, *next)));

@@ -104,9 +104,7 @@ void PointList::LineIndex::reserve(std::size_t slots) {
     // Doubling keeps the moves few while a text arrives; realloc moves a
     // large block by remapping, and untouched room costs no memory.
     const std::size_t capacity = std::max({slots, 2 * capacity_, std::size_t{4096}});
-    void* const larger = reallocate(slots_.get(), capacity * sizeof(Slot));
-    static_cast<void>(slots_.release());
-    slots_.reset(static_cast<Slot*>(larger));
+    reallocate(slots_, capacity * sizeof(Slot));
     capacity_ = capacity;
 }
 

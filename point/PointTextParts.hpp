@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,16 @@
 // std::realloc(block, bytes), throwing std::bad_alloc when there is no room;
 // a large block asks for huge pages.
 void* reallocate(void* block, std::size_t bytes);
+
+// The same for a block the point list owns: it then owns the moved block,
+// the old one being gone with the move.
+template <class T>
+void reallocate(std::unique_ptr<T, PointList::Free>& block, std::size_t bytes) {
+    using Element = typename std::unique_ptr<T, PointList::Free>::element_type;
+    auto* const moved = static_cast<Element*>(reallocate(static_cast<void*>(block.get()), bytes));
+    static_cast<void>(block.release());
+    block.reset(moved);
+}
 
 // size bytes from std::malloc (at least one, so that null means failure);
 // throws std::bad_alloc when there is no room.

@@ -62,9 +62,7 @@ std::size_t readFileParts(char* bytes, std::size_t size, off_t offset, std::size
 
 // Twice the room for text, keeping what it holds.
 void grow(PointList::Text& text, std::size_t& capacity) {
-    char* const larger = static_cast<char*>(reallocate(text.get(), capacity * 2));
-    static_cast<void>(text.release());
-    text.reset(larger);
+    reallocate(text, capacity * 2);
     capacity *= 2;
 }
 
